@@ -1,0 +1,58 @@
+// Pen motion and line commands: absolute and relative moves and draws, and
+// the mark.
+#include "commands/plot_state.h"
+#include "run/reader.h"
+#include "screen/screen.h"
+
+namespace pv {
+
+namespace {
+bool is_stop(int k) { return arg[k][0] == '*'; }
+}  // namespace
+
+void move() {
+    for (int k = 0; k < n_arg; ++k)
+        if (is_stop(k)) return;
+    ps.xc = static_cast<double>(real_value(0));
+    ps.yc = static_cast<double>(real_value(1));
+}
+
+void draw() {
+    for (int i = 0; i < n_arg; i += 2) {
+        if (is_stop(i) || is_stop(i + 1)) return;
+        ps.xp = static_cast<double>(real_value(i));
+        ps.yp = static_cast<double>(real_value(i + 1));
+        X_line(ps.xc, ps.yc, ps.xp, ps.yp, ps.ic, ps.ls);
+        ps.xc = ps.xp;
+        ps.yc = ps.yp;
+    }
+}
+
+void rel_move() {
+    ps.xc = ext_add(ps.xc, real_value(0));
+    ps.yc = ext_add(ps.yc, real_value(1));
+}
+
+void rel_draw() {
+    for (int i = 0; i < n_arg; i += 2) {
+        if (is_stop(i) || is_stop(i + 1)) return;
+        ps.xp = ext_add(ps.xc, real_value(i));
+        ps.yp = ext_add(ps.yc, real_value(i + 1));
+        X_line(ps.xc, ps.yc, ps.xp, ps.yp, ps.ic, ps.ls);
+        ps.xc = ps.xp;
+        ps.yc = ps.yp;
+    }
+}
+
+void mark() {
+    // Evaluated in extended precision with the double constant 0.4 (slightly
+    // above 0.4, so that sc 4 gives exactly 1). The value lies within +-6554,
+    // so the truncation is safe.
+    const long double half =
+        (static_cast<long double>(ps.sc) + 1) * static_cast<long double>(0.4) / 2.0L;
+    ps.dx = ps.dy = static_cast<double>(static_cast<std::int16_t>(half));
+    X_line(ext_sub(ps.xc, ps.dx), ext_sub(ps.yc, ps.dy), ext_add(ps.xc, ps.dx),
+           ext_add(ps.yc, ps.dy), ps.ic, ps.ls);
+}
+
+}  // namespace pv

@@ -1,0 +1,50 @@
+// The emulated plotter's state and the command handlers.
+#pragma once
+#include <cstdint>
+
+namespace pv {
+
+struct PlotState {
+    double xc, yc;      // pen position, plot units
+    std::int16_t ic;    // colour code of lines; 6 is pen 2
+    std::int16_t ls;    // line type, always 0
+    std::int16_t sc;    // character size
+    std::int16_t rot;   // text rotation code
+    double xp, yp;      // next pen point
+    double dx, dy;      // half extents of the last mark or ticks
+};
+
+// Sums and quotients are formed with a 64-bit significand and rounded to a
+// double once, when stored or passed on.
+inline double ext_add(double a, long double b) { return static_cast<double>(a + b); }
+inline double ext_sub(double a, long double b) { return static_cast<double>(a - b); }
+
+constexpr PlotState initial_plot_state{0, 0, 6, 0, 4, 0, 0, 0, 0, 0};
+extern PlotState ps;
+
+// Setting commands.
+void alpha();
+void pitch_dot();
+void reset();
+void home();
+void pen_color();
+void line_type();
+void speed();
+
+// Pen motion and lines.
+void move();
+void draw();
+void rel_move();
+void rel_draw();
+void mark();
+
+// Text.
+void print();
+void scale();
+void rotate();
+void apply_text_style();
+
+// Axis.
+void axis();
+
+}  // namespace pv

@@ -1,0 +1,145 @@
+// Stand-in for the console: output to stdout, keys from stdin (a terminal in
+// raw mode, or the bytes of a pipe or file) and from an optional second source
+// such as a window. Relies on POSIX termios, poll and signals.
+#include "platform/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace con {
+
+namespace {
+
+bool keys_from_tty = false;
+bool raw_active = false;
+bool stdin_done = false;
+termios saved_termios;
+const KeySource* extra_source = nullptr;
+void (*output_observer)(const char*, std::size_t) = nullptr;
+
+void restore_terminal() {
+    if (raw_active) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+        raw_active = false;
+    }
+}
+
+extern "C" void on_fatal_signal(int sig) {
+    // tcsetattr is async-signal-safe; then die by the same signal.
+    if (raw_active) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// One byte from stdin: the byte, or -1 at end of input.
+int read_stdin_byte() {
+    unsigned char c;
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n == 1) return c;
+        if (n < 0 && errno == EINTR) continue;
+        return -1;
+    }
+}
+
+int translate(int c) { return (!keys_from_tty && c == '\n') ? 13 : c; }
+
+}  // namespace
+
+void write(const char* bytes, std::size_t n) {
+    std::fwrite(bytes, 1, n, stdout);
+    if (output_observer) output_observer(bytes, n);
+}
+
+void write(const char* text) { write(text, std::strlen(text)); }
+
+std::string read_word() {
+    std::fflush(stdout);
+    for (;;) {
+        std::string line;
+        int c;
+        while ((c = read_stdin_byte()) >= 0 && c != '\n') line.push_back(static_cast<char>(c));
+        const char* blanks = " \t\r\v\f";
+        const std::size_t start = line.find_first_not_of(blanks);
+        if (start != std::string::npos) {
+            const std::size_t stop = line.find_first_of(blanks, start);
+            return line.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+        }
+        if (c < 0) return std::string();
+    }
+}
+
+void open_keys() {
+    std::signal(SIGPIPE, SIG_IGN);
+    keys_from_tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_termios) == 0;
+    if (!keys_from_tty) return;
+    termios raw = saved_termios;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_fatal_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+    std::atexit(restore_terminal);
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) raw_active = true;
+}
+
+void set_key_source(const KeySource* source) { extra_source = source; }
+
+void set_output_observer(void (*observer)(const char*, std::size_t)) {
+    output_observer = observer;
+}
+
+int getch() {
+    std::fflush(stdout);
+    for (;;) {
+        if (extra_source) {
+            bool closed = false;
+            const int k = extra_source->poll(&closed);
+            if (closed) end_run(0);
+            if (k >= 0) return k;
+        }
+        if (!extra_source) {
+            const int c = read_stdin_byte();
+            if (c < 0) end_run(0);
+            return translate(c);
+        }
+        // Wait for either source, waking now and then for the window.
+        pollfd fds[2];
+        int n = 0;
+        if (!stdin_done) fds[n++] = {STDIN_FILENO, POLLIN, 0};
+        const int extra_fd = extra_source->fd ? extra_source->fd() : -1;
+        if (extra_fd >= 0) fds[n++] = {extra_fd, POLLIN, 0};
+        if (::poll(fds, static_cast<nfds_t>(n), 16) > 0 && !stdin_done &&
+            (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const int c = read_stdin_byte();
+            if (c >= 0) return translate(c);
+            stdin_done = true;  // the window's keys remain
+        }
+    }
+}
+
+int getche() {
+    const int k = getch();
+    const char c = static_cast<char>(k);
+    write(&c, 1);
+    return k;
+}
+
+void end_run(int status) {
+    std::fflush(stdout);
+    restore_terminal();
+    std::exit(status);
+}
+
+}  // namespace con

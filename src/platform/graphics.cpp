@@ -1,0 +1,148 @@
+// Stand-in for the graphics library's screen, page and line operations:
+// a static 640 x 400 byte-per-pixel screen. Relies on the standard library.
+// Lines are one pixel wide and solid; there is a single page.
+#include "platform/graphics.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace gfx {
+
+const std::uint32_t rgb[8] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF,
+                              0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+
+namespace {
+Screen the_screen;
+int colour_number = 15;
+StartFault fault = StartFault::none;
+int start_result = 0;
+}  // namespace
+
+std::uint32_t draw_count = 0;
+
+Screen& screen() { return the_screen; }
+
+void fail_start(StartFault f) { fault = f; }
+int registerfarbgidriver() { return fault == StartFault::driver ? -1 : 0; }
+int registerfarbgifont() { return fault == StartFault::font ? -1 : 2; }
+
+void initgraph(int driver, int mode, const char*) {
+    // Driver 1 mode 0 is the 640 x 400 eight-colour mode; nothing else exists.
+    start_result = (driver == 1 && mode == 0 && fault != StartFault::start) ? 0 : -3;
+    if (start_result == 0) {
+        colour_number = 15;
+        cleardevice();
+        settextstyle(0, 0, 1);
+        settextjustify(0, 2);
+    }
+}
+
+int graphresult() { return start_result; }
+
+void setactivepage(int) {}
+void setvisualpage(int) {}
+
+void cleardevice() {
+    std::memset(the_screen.px, 0, sizeof the_screen.px);
+    ++draw_count;
+}
+
+void setcolor(int colour) { colour_number = colour; }
+int getcolor() { return colour_number; }
+
+void putpixel_clipped(int x, int y) {
+    if (x >= 0 && x < width && y >= 0 && y < height)
+        the_screen.px[y][x] = static_cast<std::uint8_t>(colour_number & 7);
+}
+
+namespace {
+
+// Bresenham along the major axis: at step i (0..major) the minor offset is
+// floor((2*i*minor + major) / (2*major)), i.e. i*minor/major rounded with
+// halves away from the start. Both ends are set. Clipping computes the range
+// of steps whose pixel lies on the screen, so hidden pixels cost nothing.
+struct Axis {
+    std::int64_t start;  // start coordinate on this axis
+    int dir;             // +1 or -1
+    std::int64_t limit;  // number of pixels on this axis (640 or 400)
+};
+
+// Steps i (unbounded) for which start + dir*i lies in [0, limit-1].
+void axis_range(const Axis& a, std::int64_t& lo, std::int64_t& hi) {
+    if (a.dir > 0) {
+        lo = -a.start;
+        hi = a.limit - 1 - a.start;
+    } else {
+        lo = a.start - (a.limit - 1);
+        hi = a.start;
+    }
+}
+
+std::int64_t ceil_div(std::int64_t n, std::int64_t d) {  // d > 0
+    return n >= 0 ? (n + d - 1) / d : -((-n) / d);
+}
+
+void draw_clipped(const Axis& major, const Axis& minor, std::int64_t nmaj,
+                  std::int64_t nmin, bool x_major, std::uint8_t c) {
+    std::int64_t ilo, ihi, klo, khi;
+    axis_range(major, ilo, ihi);
+    axis_range(minor, klo, khi);
+    if (ilo < 0) ilo = 0;
+    if (ihi > nmaj) ihi = nmaj;
+    if (khi < 0 || klo > nmin) return;
+    if (klo > 0) {
+        if (nmin == 0) return;
+        std::int64_t i = ceil_div((2 * klo - 1) * nmaj, 2 * nmin);
+        if (i > ilo) ilo = i;
+    }
+    if (nmin > 0 && khi < nmin) {
+        std::int64_t i = ceil_div((2 * khi + 1) * nmaj, 2 * nmin) - 1;
+        if (i < ihi) ihi = i;
+    }
+    if (ilo > ihi) return;
+
+    const std::int64_t two_maj = 2 * nmaj, two_min = 2 * nmin;
+    std::int64_t num = 2 * ilo * nmin + nmaj;
+    std::int64_t k = num / two_maj;
+    std::int64_t r = num % two_maj;
+    const std::int64_t m = major.start + major.dir * ilo;
+    const std::int64_t n = minor.start + minor.dir * k;
+    const std::int64_t x = x_major ? m : n, y = x_major ? n : m;
+    const std::ptrdiff_t step_major = x_major ? major.dir : major.dir * width;
+    const std::ptrdiff_t step_minor = x_major ? minor.dir * width : minor.dir;
+    std::uint8_t* p = &the_screen.px[y][x];
+    // Every position p passes through, including the one between the major
+    // and the minor step, lies on the screen.
+    *p = c;
+    for (std::int64_t count = ihi - ilo; count > 0; --count) {
+        p += step_major;
+        r += two_min;
+        if (r >= two_maj) {
+            r -= two_maj;
+            p += step_minor;
+        }
+        *p = c;
+    }
+}
+
+}  // namespace
+
+void line(int x1, int y1, int x2, int y2) {
+    ++draw_count;
+    const std::uint8_t c = static_cast<std::uint8_t>(colour_number & 7);
+    const std::int64_t dx = static_cast<std::int64_t>(x2) - x1;
+    const std::int64_t dy = static_cast<std::int64_t>(y2) - y1;
+    const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    if (adx == 0 && ady == 0) {
+        putpixel_clipped(x1, y1);
+        return;
+    }
+    const Axis ax{x1, sx, width}, ay{y1, sy, height};
+    if (adx >= ady)
+        draw_clipped(ax, ay, adx, ady, true, c);
+    else
+        draw_clipped(ay, ax, ady, adx, false, c);
+}
+
+}  // namespace gfx

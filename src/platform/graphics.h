@@ -1,0 +1,55 @@
+// Stand-in for the plotter screen's graphics library: an in-memory 640 x 400
+// screen of eight colours with lines, page control and text operations.
+// Relies on the standard library only. One screen, one page, no palette changes.
+#pragma once
+#include <cstdint>
+
+namespace gfx {
+
+constexpr int width = 640;
+constexpr int height = 400;
+
+// Pixels hold the shown colour, 0..7: black, blue, green, cyan, red, magenta,
+// yellow, white (the low three bits of the 16-colour numbering).
+struct Screen {
+    std::uint8_t px[height][width];
+};
+
+// RGB of the eight shown colours, as 0xRRGGBB.
+extern const std::uint32_t rgb[8];
+
+Screen& screen();
+
+// Start-up. Negative results of the registrations and a non-zero
+// graphresult() mean failure; this stand-in fails only when told to by
+// fail_start (used by tests of the start-up messages).
+int registerfarbgidriver();
+int registerfarbgifont();
+void initgraph(int driver, int mode, const char* path);
+int graphresult();
+enum class StartFault { none, driver, font, start };
+void fail_start(StartFault f);
+
+void setactivepage(int page);
+void setvisualpage(int page);
+void cleardevice();              // whole screen black
+void setcolor(int colour);       // 16-colour number; shown as its low 3 bits
+int getcolor();
+void line(int x1, int y1, int x2, int y2);   // clipped one-pixel Bresenham
+void putpixel_clipped(int x, int y);         // in the current colour
+
+// Text. Fonts: 0 bitmap 8 x 16, 2 small stroked. Direction 0 left to right,
+// 1 reading upward. Justification: horizontal 0 left, 1 centre, 2 right;
+// vertical 0 bottom, 1 centre, 2 top.
+void settextstyle(int font, int direction, int size);
+void settextjustify(int horiz, int vert);
+void outtextxy(int x, int y, const char* text);
+
+struct TextSettings { int font, direction, size, horiz, vert; };
+TextSettings gettextsettings();
+
+// Called by the presenter (window) when something has been drawn; the
+// headless build leaves it empty. Counts drawing calls since the last present.
+extern std::uint32_t draw_count;
+
+}  // namespace gfx

@@ -1,0 +1,34 @@
+// Hard copy: hands a snapshot of the screen to the screen-copy program
+// "gcopym", waits for it, then ejects the printer page with CR and FF.
+#include <cstdio>
+#include <string>
+
+#include "platform/printer.h"
+#include "platform/process.h"
+#include "platform/snapshot.h"
+#include "run/run_driver.h"
+
+namespace pv {
+
+void hard_copy() {
+    const std::string copier = proc::find_on_path("gcopym");
+    if (copier.empty()) {
+        std::fprintf(stderr, "plotview: gcopym: not found on PATH\n");
+    } else {
+        std::string why;
+        const std::string shot = snap::write_temp(&why);
+        if (shot.empty()) {
+            std::fprintf(stderr, "plotview: screen snapshot: %s\n", why.c_str());
+        } else {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            const std::string env = "PLOTVIEW_SCREEN=" + shot;
+            if (proc::run_and_wait(copier, "gcopym", env.c_str(), &why) < 0)
+                std::fprintf(stderr, "plotview: gcopym: %s\n", why.c_str());
+            std::remove(shot.c_str());
+        }
+    }
+    prn::send("\r\f", 2);
+}
+
+}  // namespace pv

@@ -1,0 +1,20 @@
+// The run driver: chooses and opens the command file, brings up the screen,
+// runs every line through the command table and holds the end-of-run prompt.
+#pragma once
+#include <cstdio>
+
+namespace pv {
+
+int run_main(int argc, char** argv);
+
+// Runs every line of the open source through the reader and the command
+// table. False when a read error ended the file early.
+bool run_lines();
+
+// Makes one hard copy: the screen-copy program, then CR and FF to the printer.
+void hard_copy();
+
+// The end-of-run prompt; returns when "e" is typed.
+void end_prompt();
+
+}  // namespace pv

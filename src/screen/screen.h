@@ -1,0 +1,23 @@
+// Screen output: start-up, the page frame and page break, the mapping from
+// plot units to pixels, and lines in pen colours.
+#pragma once
+#include <cstdint>
+
+namespace pv {
+
+std::int16_t init_graph();
+std::int16_t init_page();
+void page();
+
+// Pixel column and row of a plot coordinate. A coordinate that is not finite,
+// or whose scaled value is beyond the 64-bit range, has no pixel: the bool
+// forms return false for it and int_x / int_y give 0.
+bool map_x(double x, std::int16_t* col);
+bool map_y(double y, std::int16_t* row);
+std::int16_t int_x(double x);
+std::int16_t int_y(double y);
+
+std::int16_t X_line(double x1, double y1, double x2, double y2, std::int16_t colour_code,
+                    std::int16_t line_type);
+
+}  // namespace pv

@@ -1,0 +1,151 @@
+#include "e2e_support.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+Sandbox::Sandbox() {
+    std::string tmpl = (fs::temp_directory_path() / "plotview-e2e-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+    fs::create_directories(dir_ + "/bin");
+    fs::create_directories(dir_ + "/shots");
+    fs::create_directories(dir_ + "/tmp");
+    // The stand-in copier keeps the snapshot and marks the printer stream so
+    // that tests can check the order of copier and page eject.
+    write("bin/gcopym",
+          "#!/bin/sh\n"
+          "n=$(ls \"$SANDBOX/shots\" | wc -l)\n"
+          "cp \"$PLOTVIEW_SCREEN\" \"$SANDBOX/shots/shot-$n.png\"\n"
+          "stat -c %a \"$PLOTVIEW_SCREEN\" > \"$SANDBOX/shots/mode-$n\"\n"
+          "printf 'COPY%s' \"$n\" >> \"$PLOTVIEW_PRN\"\n");
+    fs::permissions(dir_ + "/bin/gcopym", fs::perms::owner_all);
+}
+
+Sandbox::~Sandbox() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+void Sandbox::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream f(path(name), std::ios::binary);
+    f << bytes;
+}
+
+std::string Sandbox::read(const std::string& name) const {
+    std::ifstream f(path(name), std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool Sandbox::exists(const std::string& name) const { return fs::exists(path(name)); }
+
+Result Sandbox::run(const std::vector<std::string>& args, const std::string& keys,
+                    const std::vector<std::string>& env) const {
+    write(".keys", keys);
+    std::vector<std::string> argv_s = {"/usr/bin/timeout", "-k", "5", "120", PLOTVIEW_BIN};
+    for (const auto& a : args) argv_s.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env_s = {"PATH=" + dir_ + "/bin:/usr/bin:/bin",
+                                      "PLOTVIEW_PRN=" + dir_ + "/PRN", "TMPDIR=" + dir_ + "/tmp",
+                                      "SANDBOX=" + dir_, "SDL_VIDEODRIVER=dummy"};
+    for (char** e = environ; *e; ++e) {
+        std::string s = *e;
+        if (s.rfind("ASAN_OPTIONS=", 0) == 0 || s.rfind("UBSAN_OPTIONS=", 0) == 0 ||
+            s.rfind("HOME=", 0) == 0)
+            env_s.push_back(s);
+    }
+    for (const auto& e : env) {
+        const std::string key = e.substr(0, e.find('=') + 1);
+        for (auto it = env_s.begin(); it != env_s.end();)
+            it = it->rfind(key, 0) == 0 ? env_s.erase(it) : it + 1;
+        env_s.push_back(e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
+    posix_spawn_file_actions_addopen(&fa, 0, path(".keys").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, path(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, path(".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    Result r;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) {
+        posix_spawn_file_actions_destroy(&fa);
+        throw std::runtime_error("spawn failed");
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = read(".out");
+    r.err = read(".err");
+    return r;
+}
+
+Image Sandbox::screen_of(const std::string& plot, Result* result) const {
+    write("plot.plt", plot);
+    const int before = shot_count();
+    Result r = run({"plot.plt"}, "ce");
+    if (result) *result = r;
+    if (shot_count() != before + 1) throw std::runtime_error("no snapshot: " + r.err);
+    return shot(before);
+}
+
+int Sandbox::shot_count() const {
+    int n = 0;
+    while (exists("shots/shot-" + std::to_string(n) + ".png")) ++n;
+    return n;
+}
+
+Image Sandbox::shot(int i) const { return read_png(path("shots/shot-" + std::to_string(i) + ".png")); }
+
+Image read_png(const std::string& path) {
+    png_image im{};
+    im.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&im, path.c_str()))
+        throw std::runtime_error("cannot read " + path);
+    im.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> buf(PNG_IMAGE_SIZE(im));
+    if (!png_image_finish_read(&im, nullptr, buf.data(), 0, nullptr))
+        throw std::runtime_error("cannot decode " + path);
+    Image out;
+    out.width = static_cast<int>(im.width);
+    out.height = static_cast<int>(im.height);
+    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (std::size_t i = 0; i < out.rgb.size(); ++i)
+        out.rgb[i] = (std::uint32_t{buf[3 * i]} << 16) | (std::uint32_t{buf[3 * i + 1]} << 8) |
+                     buf[3 * i + 2];
+    return out;
+}
+
+int count(const Image& im, std::uint32_t rgb) {
+    int n = 0;
+    for (auto p : im.rgb) n += p == rgb;
+    return n;
+}
+
+}  // namespace e2e

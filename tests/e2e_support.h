@@ -1,0 +1,57 @@
+// Running build/plotview as a user would: a temporary folder with the plot
+// file, keys fed on standard input, a stand-in copier on PATH that saves each
+// snapshot it is given, and the printer device inside the folder.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out, err;
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;  // 0xRRGGBB, row by row
+    std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+    // Runs plotview with the given arguments (relative to the folder) and
+    // keys on stdin. env entries NAME=value are added or override.
+    Result run(const std::vector<std::string>& args, const std::string& keys,
+               const std::vector<std::string>& env = {}) const;
+    // Writes the plot as plot.plt and runs it with the keys "c" then "e",
+    // returning the snapshot the copier received.
+    Image screen_of(const std::string& plot, Result* result = nullptr) const;
+
+    // Snapshots saved by the stand-in copier, in order.
+    int shot_count() const;
+    Image shot(int i) const;
+
+private:
+    std::string dir_;
+};
+
+Image read_png(const std::string& path);
+
+// Count of pixels of the given colour.
+int count(const Image& im, std::uint32_t rgb);
+
+}  // namespace e2e
