@@ -34,7 +34,7 @@ std::string find_on_path(const char* name) {
         const std::size_t stop = dirs.find(':', start);
         std::string dir = dirs.substr(start, stop == std::string::npos ? std::string::npos
                                                                        : stop - start);
-        if (dir.empty()) dir = ".";
+        if (dir.empty()) dir.push_back('.');
         for (const char* suffix : {"", ".COM", ".EXE"}) {
             const std::string candidate = dir + "/" + name + suffix;
             if (is_executable_file(candidate)) return candidate;
