@@ -31,7 +31,7 @@ Sandbox::Sandbox() {
     // that tests can check the order of copier and page eject.
     write("bin/gcopym",
           "#!/bin/sh\n"
-          "n=$(ls \"$SANDBOX/shots\" | wc -l)\n"
+          "n=$(ls \"$SANDBOX\"/shots/*.png 2>/dev/null | wc -l)\n"
           "cp \"$PLOTVIEW_SCREEN\" \"$SANDBOX/shots/shot-$n.png\"\n"
           "stat -c %a \"$PLOTVIEW_SCREEN\" > \"$SANDBOX/shots/mode-$n\"\n"
           "printf 'COPY%s' \"$n\" >> \"$PLOTVIEW_PRN\"\n");

@@ -1,0 +1,234 @@
+// End to end: build/plotview run as a user would, keys piped in, the screen
+// read back through the stand-in copier's snapshot.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e_support.h"
+
+using e2e::Sandbox;
+
+namespace {
+
+const std::string end_prompt = "\x1b[2J    Press  <e> for exit  <c> for hard-copy ";
+const std::string page_prompt = "\x1b[2J     Press <ret> key. ";
+constexpr std::uint32_t white = 0xFFFFFF, yellow = 0xFFFF00, cyan = 0x00FFFF, black = 0;
+
+bool on_frame(int x, int y) {
+    return ((y == 17 || y == 381) && x >= 27 && x <= 573) ||
+           ((x == 27 || x == 573) && y >= 17 && y <= 381);
+}
+
+// True when the image shows only the frame.
+bool frame_only(const e2e::Image& im) {
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x)
+            if (im.at(x, y) != (on_frame(x, y) ? white : black)) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(Run, MissingFileIsReportedWithStatus1) {
+    Sandbox sb;
+    const auto r = sb.run({"nothing.plt"}, "ce");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Cannot open file (nothing.plt).\n");
+    EXPECT_EQ(sb.shot_count(), 0);
+}
+
+TEST(Run, NamePromptTakesTheFirstWordOfALine) {
+    Sandbox sb;
+    sb.write("plot.plt", "M100,100\nD100,100\n");
+    // Blank lines are skipped; "extra" after the name is not read as keys
+    // (its "e" would end the run before the hard copy).
+    const auto r = sb.run({}, "\n   \n  plot.plt extra\nce");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "\n  Input File Name : " + end_prompt + "ce");
+    ASSERT_EQ(sb.shot_count(), 1);
+    EXPECT_EQ(sb.shot(0).at(49, 361), yellow);
+}
+
+TEST(Run, NamePromptWithAMissingFile) {
+    Sandbox sb;
+    const auto r = sb.run({}, "gone.plt\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\n  Input File Name : Cannot open file (gone.plt).\n");
+}
+
+TEST(Run, EndPromptEchoesKeysAndOnlyLowerCaseCounts) {
+    Sandbox sb;
+    sb.write("plot.plt", "");
+    const auto r = sb.run({"plot.plt"}, "xECq e");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, end_prompt + "xECq e");
+    EXPECT_EQ(sb.shot_count(), 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Run, KeysRunningOutEndTheRun) {
+    Sandbox sb;
+    sb.write("plot.plt", "M1,1\n/\nD5,5\n");
+    const auto at_end = sb.run({"plot.plt"}, "c");
+    EXPECT_EQ(at_end.status, 0);
+    EXPECT_EQ(at_end.out, page_prompt + "c");  // echoed while waiting for Return
+    const auto at_prompt = sb.run({"plot.plt"}, "\n");
+    EXPECT_EQ(at_prompt.status, 0);
+    EXPECT_EQ(at_prompt.out, page_prompt + "\r\x1b[2J" + end_prompt);
+}
+
+TEST(Run, EveryHardCopyRunsTheCopierThenEjectsThePage) {
+    Sandbox sb;
+    sb.write("plot.plt", "J3\nM0,0\nD2500,1800\n");
+    const auto r = sb.run({"plot.plt"}, "cxcce");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, end_prompt + "cxcce");
+    EXPECT_EQ(sb.read("PRN"), "COPY0\r\fCOPY1\r\fCOPY2\r\f");
+    ASSERT_EQ(sb.shot_count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sb.read("shots/mode-" + std::to_string(i)), "600\n");
+        EXPECT_EQ(sb.shot(i).rgb, sb.shot(0).rgb);
+    }
+    // The snapshots are removed once the copier has ended.
+    EXPECT_TRUE(std::filesystem::is_empty(sb.path("tmp")));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Run, CopierIsNeverTakenFromTheCurrentDirectory) {
+    Sandbox sb;
+    std::filesystem::remove(sb.path("bin/gcopym"));
+    sb.write("gcopym", "#!/bin/sh\ntouch planted-ran\n");
+    std::filesystem::permissions(sb.path("gcopym"), std::filesystem::perms::owner_all);
+    sb.write("plot.plt", "");
+    const auto r = sb.run({"plot.plt"}, "ce");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(sb.exists("planted-ran"));
+    EXPECT_EQ(sb.read("PRN"), "\r\f");  // the page is still ejected
+    EXPECT_EQ(r.err, "plotview: gcopym: not found on PATH\n");
+}
+
+TEST(Run, CopierFoundWithDosSuffixAlongPath) {
+    Sandbox sb;
+    std::filesystem::rename(sb.path("bin/gcopym"), sb.path("bin/gcopym.EXE"));
+    sb.write("plot.plt", "");
+    sb.run({"plot.plt"}, "ce");
+    EXPECT_EQ(sb.shot_count(), 1);
+    EXPECT_EQ(sb.read("PRN"), "COPY0\r\f");
+}
+
+TEST(Run, EmptyFileAndUnknownCommandsShowOnlyTheFrame) {
+    Sandbox sb;
+    for (const char* plot : {"", "E1,2\nG\nk5\n9\n\tD5,5\nd100,100\n\n   \n"}) {
+        e2e::Result r;
+        EXPECT_TRUE(frame_only(sb.screen_of(plot, &r))) << plot;
+        EXPECT_EQ(r.out, end_prompt + "ce");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(Run, OnlyTheFirstArgumentIsTheFile) {
+    Sandbox sb;
+    sb.write("plot.plt", "M1000,1000\nD1000,1000\n");
+    const auto r = sb.run({"plot.plt", "missing.plt", "--help"}, "ce");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(sb.shot_count(), 1);
+    EXPECT_EQ(sb.shot(0).at(245, 179), yellow);  // (1000, 1000)
+}
+
+TEST(Run, LastLineWithoutLineFeedRuns) {
+    Sandbox sb;
+    const auto im = sb.screen_of("M100,100\r\nD100,100");
+    EXPECT_EQ(im.at(49, 361), yellow);
+}
+
+TEST(Run, PageBreakPromptsClearsAndKeepsPenAndColour) {
+    Sandbox sb;
+    sb.write("plot.plt", "J3\nM100,100\nD200,200\n/\nI-100,-100\n");
+    const auto r = sb.run({"plot.plt"}, "ab\rce");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, page_prompt + "ab\r" + "\x1b[2J" + end_prompt + "ce");
+    ASSERT_EQ(sb.shot_count(), 1);
+    const auto im = sb.shot(0);
+    // Only the relative line from (200, 200) back to (100, 100), in cyan.
+    EXPECT_EQ(im.at(49, 361), cyan);
+    EXPECT_EQ(im.at(71, 341), cyan);
+    int drawn = 0;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) drawn += !on_frame(x, y) && im.at(x, y) != black;
+    EXPECT_EQ(drawn, 71 - 49 + 1);
+}
+
+TEST(Run, LineFeedFromAPipeCountsAsReturn) {
+    Sandbox sb;
+    sb.write("plot.plt", "/\n/\n");
+    const auto r = sb.run({"plot.plt"}, "\n\ne");
+    EXPECT_EQ(r.out, page_prompt + "\r\x1b[2J" + page_prompt + "\r\x1b[2J" + end_prompt + "e");
+}
+
+TEST(Run, ReadErrorIsReportedOnStderr) {
+    Sandbox sb;
+    std::filesystem::create_directory(sb.path("adir"));
+    const auto r = sb.run({"adir"}, "e");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, end_prompt + "e");
+    EXPECT_EQ(r.err, "plotview: adir: read error: Is a directory\n");
+}
+
+TEST(Run, HelpAndVersion) {
+    Sandbox sb;
+    const auto help = sb.run({"--help"}, "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: plotview [FILE]"), std::string::npos);
+    const auto version = sb.run({"--version"}, "");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("plotview ", 0), 0u);
+}
+
+TEST(Printer, CommandDeviceReceivesTheBytes) {
+    Sandbox sb;
+    sb.write("plot.plt", "");
+    const auto r = sb.run({"plot.plt"}, "ce", {"PLOTVIEW_PRN=|cat >> printed"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(sb.read("printed"), "\r\f");
+}
+
+TEST(Printer, DefaultDeviceIsPrnInTheCurrentDirectory) {
+    Sandbox sb;
+    sb.write("plot.plt", "");
+    sb.write("bin/gcopym", "#!/bin/sh\n");
+    const auto r = sb.run({"plot.plt"}, "cce", {"PLOTVIEW_PRN="});
+    EXPECT_EQ(sb.read("PRN"), "\r\f\r\f");
+}
+
+TEST(Printer, UnwritableDeviceIsReportedAndTheRunGoesOn) {
+    Sandbox sb;
+    sb.write("plot.plt", "");
+    sb.write("bin/gcopym", "#!/bin/sh\n");
+    const auto r = sb.run({"plot.plt"}, "cce", {"PLOTVIEW_PRN=" + sb.path("no/such/dir/prn")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, end_prompt + "cce");
+    const std::string line = "plotview: printer " + sb.path("no/such/dir/prn") +
+                             ": No such file or directory\n";
+    EXPECT_EQ(r.err, line + line);
+}
+
+TEST(Screen, FrameAndMappingThroughTheSnapshot) {
+    Sandbox sb;
+    const auto im = sb.screen_of("");
+    EXPECT_EQ(im.width, 640);
+    EXPECT_EQ(im.height, 400);
+    EXPECT_TRUE(frame_only(im));
+}
+
+TEST(Screen, EdgeCoordinatesLandOnTheirPixels) {
+    Sandbox sb;
+    // x 2625 is column 601, y 1890 row 0, x -125 column 0, y -90 row 400 (off).
+    const auto im = sb.screen_of("C\nM2625,1890\nD2625,1890\nM-125,0\nD-125,0\nM1000000,1000\nD1000000,1000\n");
+    EXPECT_EQ(im.at(601, 0), white);
+    EXPECT_EQ(im.at(0, 381), white);
+    EXPECT_EQ(im.at(21964 - 640 * 34, 183), black);  // 21964 is off the screen: nothing drawn
+    EXPECT_EQ(e2e::count(im, white), 1820 + 2);  // the frame and the two points
+}
