@@ -1,0 +1,45 @@
+// Fuzz target: arbitrary bytes run as a command file, in process, through the
+// reader, the command table, every handler and the graphics layer. Each input
+// starts from the program-start state. The page-break wait is answered at once
+// by a key source that always gives Return, so "/" neither blocks nor exits.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands/plot_state.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "run/reader.h"
+#include "run/run_driver.h"
+#include "screen/screen.h"
+
+namespace {
+
+int return_key(bool* closed) {
+    *closed = false;
+    return 13;
+}
+const con::KeySource instant_return{return_key, nullptr};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Never open a real window, and keep the page-break prompts out of the
+    // fuzzer's report (it writes to stderr).
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    pv::reset_reader();
+    pv::ps = pv::initial_plot_state;
+    gfx::initgraph(1, 0, "");
+    pv::init_page();
+    con::set_key_source(&instant_return);
+    pv::open_source(data, size);
+    // A block of memory has no read error; a false here is a reader fault.
+    if (!pv::run_lines()) std::abort();
+    return 0;
+}
