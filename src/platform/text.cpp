@@ -1,12 +1,151 @@
-// Stand-in for the graphics library's text operations: text style and
-// justification state. Glyph drawing arrives with the fonts.
+// Stand-in for the graphics library's text operations: text style, justification
+// and drawing of the 8 x 16 bitmap face (font 0) and the small stroked face (font 2).
+// Relies on the generated glyph tables and gfx::line; glyphs are drawn at size 1 only.
+#include <cstdint>
+
+#include "platform/font_bitmap.h"
+#include "platform/font_stroke.h"
 #include "platform/graphics.h"
 
 namespace gfx {
 
 namespace {
+
 TextSettings settings{0, 0, 1, 0, 2};
+
+// How text is laid out. The text has a box: for the bitmap face the cells,
+// 8 columns per byte and 16 rows; for the stroked face the advance widths
+// and the rows from the top of the capitals down to the baseline, so that
+// descenders hang below the box. The box is placed in the text's own frame
+// (u along the text, v down across it), with the justification choosing
+// which edge meets the given point, and the point itself is the corner pixel
+// of the box: left + top puts the box's top-left pixel on it, right + bottom
+// its bottom-right pixel, centre the middle column or row (the one right of
+// or below the middle for an even size).
+//
+// Direction 0 maps (u, v) to the screen unturned. Direction 1 turns the text a
+// quarter turn counter-clockwise: u runs up the screen and v to the right, so
+// the text's left end is at the bottom and its top faces left. Left + bottom
+// thus starts the text at the point, reading upward, with the box on the
+// point's left; left + top puts the box on the point's right.
+//
+// Only the bytes 0x20..0x7F are text (0x7F is a blank cell); every other byte
+// takes no room and draws nothing.
+
+// The stroked face is drawn at a third of its units: capitals 21 units tall
+// give 8 pixel rows, an "A" advances 6 columns.
+constexpr std::int64_t stroke_den = 3;
+
+constexpr std::int64_t floor_div(std::int64_t n, std::int64_t d) {  // d > 0
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
+
+// Pixel of a stroke coordinate in font units: units / 3 rounded to nearest
+// (a third never ends in a half, so the rounding is the same both ways).
+constexpr std::int64_t stroke_px(std::int64_t units) { return floor_div(2 * units + stroke_den, 2 * stroke_den); }
+
+constexpr std::int64_t stroke_box_rows = 1 - stroke_px(font::stroke_cap_top);
+static_assert(stroke_box_rows == 8);
+
+bool is_text(unsigned char b) { return b >= 0x20 && b <= 0x7F; }
+
+// The text frame placed on the screen: screen = origin + u * du + v * dv.
+struct Frame {
+    std::int64_t ox, oy;  // screen position of the box's top-left pixel (u = v = 0)
+    int dux, duy, dvx, dvy;
+
+    std::int64_t sx(std::int64_t u, std::int64_t v) const { return ox + u * dux + v * dvx; }
+    std::int64_t sy(std::int64_t u, std::int64_t v) const { return oy + u * duy + v * dvy; }
+
+    // True when some pixel of the frame rectangle [u0, u1] x [v0, v1] is on the screen.
+    bool visible(std::int64_t u0, std::int64_t u1, std::int64_t v0, std::int64_t v1) const {
+        const std::int64_t xa = sx(u0, v0), xb = sx(u1, v1), ya = sy(u0, v0), yb = sy(u1, v1);
+        const std::int64_t x0 = xa < xb ? xa : xb, x1 = xa < xb ? xb : xa;
+        const std::int64_t y0 = ya < yb ? ya : yb, y1 = ya < yb ? yb : ya;
+        return x1 >= 0 && x0 < width && y1 >= 0 && y0 < height;
+    }
+};
+
+Frame place(int x, int y, std::int64_t box_w, std::int64_t box_h) {
+    std::int64_t bu = 0, bv = 0;  // box's top-left relative to the point, text frame
+    if (settings.horiz == 1) bu = -(box_w / 2);
+    else if (settings.horiz == 2) bu = -(box_w - 1);
+    if (settings.vert == 1) bv = -(box_h / 2);
+    else if (settings.vert == 0) bv = -(box_h - 1);
+    if (settings.direction == 1) return Frame{x + bv, y - bu, 0, -1, 1, 0};
+    return Frame{x + bu, y + bv, 1, 0, 0, 1};
+}
+
+void draw_bitmap(int x, int y, const unsigned char* text) {
+    std::int64_t n = 0;
+    for (const unsigned char* p = text; *p; ++p) n += is_text(*p);
+    if (n == 0) return;
+    const Frame f = place(x, y, n * font::bitmap_width, font::bitmap_height);
+    if (!f.visible(0, n * font::bitmap_width - 1, 0, font::bitmap_height - 1)) return;
+    ++draw_count;
+    const std::uint8_t c = static_cast<std::uint8_t>(getcolor() & 7);
+    std::uint8_t(&px)[height][width] = screen().px;
+    std::int64_t u0 = 0;
+    for (const unsigned char* p = text; *p; ++p) {
+        if (!is_text(*p)) continue;
+        const std::int64_t u = u0;
+        u0 += font::bitmap_width;
+        if (!f.visible(u, u + font::bitmap_width - 1, 0, font::bitmap_height - 1)) continue;
+        const std::uint8_t* rows = font::bitmap_glyphs[*p - font::bitmap_first];
+        for (int r = 0; r < font::bitmap_height; ++r) {
+            const unsigned bits = rows[r];
+            if (!bits) continue;
+            for (int k = 0; k < font::bitmap_width; ++k) {
+                if (!(bits & (0x80u >> k))) continue;
+                const std::int64_t sx = f.sx(u + k, r), sy = f.sy(u + k, r);
+                if (sx >= 0 && sx < width && sy >= 0 && sy < height) px[sy][sx] = c;
+            }
+        }
+    }
+}
+
+void draw_stroked(int x, int y, const unsigned char* text) {
+    std::int64_t units = 0;
+    for (const unsigned char* p = text; *p; ++p)
+        if (is_text(*p)) units += font::stroke_glyphs[*p - font::stroke_first].advance;
+    const std::int64_t box_w = stroke_px(units);
+    if (box_w <= 0) return;
+    const Frame f = place(x, y, box_w, stroke_box_rows);
+    // v of a font y: the baseline lies on the box's bottom row.
+    const std::int64_t base = stroke_box_rows - 1;
+    if (!f.visible(stroke_px(font::stroke_min_x), stroke_px(units + font::stroke_max_x),
+                   base + stroke_px(font::stroke_min_y), base + stroke_px(font::stroke_max_y)))
+        return;
+    std::int64_t at = 0;  // left margin of the glyph, font units
+    for (const unsigned char* p = text; *p; ++p) {
+        if (!is_text(*p)) continue;
+        const font::StrokeGlyph& g = font::stroke_glyphs[*p - font::stroke_first];
+        const std::int64_t left = at;
+        at += g.advance;
+        if (!f.visible(stroke_px(left + font::stroke_min_x), stroke_px(left + font::stroke_max_x),
+                       base + stroke_px(font::stroke_min_y), base + stroke_px(font::stroke_max_y)))
+            continue;
+        // Every point lies within a glyph that is partly on the screen, so
+        // its screen position is near the screen and fits an int.
+        int px = 0, py = 0, in_stroke = 0;
+        for (int i = 0; i <= g.count; ++i) {
+            const std::int8_t* pt = i < g.count ? font::stroke_points[g.first + i] : nullptr;
+            if (!pt || pt[0] == font::stroke_pen_up) {
+                if (in_stroke == 1) line(px, py, px, py);  // a stroke of one point
+                in_stroke = 0;
+                continue;
+            }
+            const std::int64_t u = stroke_px(left + pt[0]), v = base + stroke_px(pt[1]);
+            const int qx = static_cast<int>(f.sx(u, v)), qy = static_cast<int>(f.sy(u, v));
+            if (in_stroke) line(px, py, qx, qy);
+            px = qx;
+            py = qy;
+            ++in_stroke;
+        }
+    }
+}
+
+}  // namespace
 
 void settextstyle(int font, int direction, int size) {
     settings.font = font;
@@ -21,6 +160,15 @@ void settextjustify(int horiz, int vert) {
 
 TextSettings gettextsettings() { return settings; }
 
-void outtextxy(int, int, const char*) {}
+// Font 2 is the stroked face; every other font number draws the bitmap face.
+// Direction 1 reads upward, every other value left to right. Horizontal
+// justification 1 centre, 2 right, others left; vertical 0 bottom, 1 centre,
+// others top.
+void outtextxy(int x, int y, const char* text) {
+    if (!text) return;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (settings.font == 2) draw_stroked(x, y, bytes);
+    else draw_bitmap(x, y, bytes);
+}
 
 }  // namespace gfx
