@@ -1,0 +1,35 @@
+// Helpers of the robustness tests: the prompts' bytes, a model of which
+// pieces of a command file are page breaks (each needs a Return key), and
+// the check that a run ended cleanly at its end-of-run prompt.
+#pragma once
+#include <string>
+
+#include "e2e_support.h"
+
+namespace robust {
+
+extern const std::string end_prompt;
+extern const std::string page_prompt;
+
+// Number of lines the reader makes of these bytes whose command is "/":
+// carriage returns dropped, Ctrl-Z ends the file, pieces of at most 79 bytes
+// ending after a line feed, a NUL ending a piece's text, leading spaces
+// skipped.
+int page_breaks(const std::string& file);
+
+// Writes the file as plot.plt and runs it with one Return for each page
+// break, then the given keys.
+e2e::Result run_plot(const e2e::Sandbox& sb, const std::string& file,
+                     const std::string& keys = "e",
+                     const std::vector<std::string>& env = {});
+
+// The run reached its end-of-run prompt, the keys after it were echoed and
+// nothing else followed, the status is 0 and stderr holds exactly err (no
+// sanitizer report).
+void expect_clean_end(const e2e::Result& r, const std::string& keys_at_prompt = "e",
+                      const std::string& err = "");
+
+// The number of times the text occurs in s.
+int occurrences(const std::string& s, const std::string& text);
+
+}  // namespace robust
