@@ -23,8 +23,13 @@ void hard_copy() {
             std::fflush(stdout);
             std::fflush(stderr);
             const std::string env = "PLOTVIEW_SCREEN=" + shot;
-            if (proc::run_and_wait(copier, "gcopym", env.c_str(), &why) < 0)
+            // The run goes on whatever the copier did, but a copy that
+            // failed must not pass for one that was made.
+            const int status = proc::run_and_wait(copier, "gcopym", env.c_str(), &why);
+            if (status < 0)
                 std::fprintf(stderr, "plotview: gcopym: %s\n", why.c_str());
+            else if (status != 0)
+                std::fprintf(stderr, "plotview: gcopym: exited with status %d\n", status);
             std::remove(shot.c_str());
         }
     }
