@@ -34,15 +34,15 @@ bool write_all(int fd, const char* bytes, std::size_t n, int* err) {
     return true;
 }
 
-void complain(const char* device, const std::string& reason) {
-    std::fprintf(stderr, "plotview: printer %s: %s\n", device, reason.c_str());
+void set_reason(std::string* why, const char* device, const std::string& reason) {
+    *why = std::string(device) + ": " + reason;
 }
 
 bool send_to_command(const char* device, const char* command, const char* bytes,
-                     std::size_t n) {
+                     std::size_t n, std::string* why) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        complain(device, std::strerror(errno));
+        set_reason(why, device, std::strerror(errno));
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -56,7 +56,7 @@ bool send_to_command(const char* device, const char* command, const char* bytes,
     ::close(fds[0]);
     if (rc != 0) {
         ::close(fds[1]);
-        complain(device, std::string("cannot start /bin/sh: ") + std::strerror(rc));
+        set_reason(why, device, std::string("cannot start /bin/sh: ") + std::strerror(rc));
         return false;
     }
     int err = 0;
@@ -65,27 +65,30 @@ bool send_to_command(const char* device, const char* command, const char* bytes,
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!ok) {
-        complain(device, std::strerror(err));
-    } else if (WIFSIGNALED(status)) {
-        complain(device, "command killed by signal " + std::to_string(WTERMSIG(status)));
+    // A command that failed is named by its status rather than by the broken
+    // pipe its early exit caused.
+    if (WIFSIGNALED(status)) {
+        set_reason(why, device, "command killed by signal " + std::to_string(WTERMSIG(status)));
         ok = false;
     } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        complain(device, "command exited with status " + std::to_string(WEXITSTATUS(status)));
+        set_reason(why, device,
+                   "command exited with status " + std::to_string(WEXITSTATUS(status)));
         ok = false;
+    } else if (!ok) {
+        set_reason(why, device, std::strerror(err));
     }
     return ok;
 }
 
 }  // namespace
 
-bool send(const char* bytes, std::size_t n) {
+bool send(const char* bytes, std::size_t n, std::string* why) {
     const char* env = std::getenv("PLOTVIEW_PRN");
     const char* device = (env && *env) ? env : "PRN";
-    if (device[0] == '|') return send_to_command(device, device + 1, bytes, n);
+    if (device[0] == '|') return send_to_command(device, device + 1, bytes, n, why);
     const int fd = ::open(device, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        complain(device, std::strerror(errno));
+        set_reason(why, device, std::strerror(errno));
         return false;
     }
     int err = 0;
@@ -94,8 +97,15 @@ bool send(const char* bytes, std::size_t n) {
         err = errno;
         ok = false;
     }
-    if (!ok) complain(device, std::strerror(err));
+    if (!ok) set_reason(why, device, std::strerror(err));
     return ok;
+}
+
+bool send(const char* bytes, std::size_t n) {
+    std::string why;
+    if (send(bytes, n, &why)) return true;
+    std::fprintf(stderr, "plotview: printer %s\n", why.c_str());
+    return false;
 }
 
 }  // namespace prn
