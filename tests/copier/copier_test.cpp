@@ -1,0 +1,439 @@
+// The bundled screen copier gcopym, read back by Ghostscript: build/plotview
+// runs with the real build/gcopym on PATH, the printer stream is rendered to
+// PNG pages and compared pixel by pixel with the screen plotview showed.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace fs = std::filesystem;
+using e2e::Image;
+using e2e::Sandbox;
+
+namespace {
+
+constexpr int dpi = 150;
+constexpr std::uint32_t paper = 0xFFFFFF, ink = 0x000000;
+const std::uint32_t screen_colours[8] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                         0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+
+// What a screen colour looks like on paper.
+std::uint32_t printed(std::uint32_t screen_rgb) {
+    if (screen_rgb == 0x000000) return paper;
+    if (screen_rgb == 0xFFFFFF) return ink;
+    return screen_rgb;
+}
+
+// Replaces the sandbox's stand-in copier by the real one.
+void use_real_copier(const Sandbox& sb) {
+    fs::remove(sb.path("bin/gcopym"));
+    fs::create_symlink(GCOPYM_BIN, sb.path("bin/gcopym"));
+}
+
+int shell(const std::string& command) {
+    const int st = std::system(command.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+}
+
+// Renders a PostScript or PDF file in the sandbox with Ghostscript and returns
+// its pages. Ghostscript must run without a single message.
+std::vector<Image> render(const Sandbox& sb, const std::string& file, int resolution = dpi) {
+    const std::string out = sb.path("render");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const int st = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r" +
+                         std::to_string(resolution) + " -sOutputFile='" + out +
+                         "/page%d.png' '" + sb.path(file) + "' >'" + out + "/gs.log' 2>&1");
+    EXPECT_EQ(st, 0) << "gs failed on " << file;
+    EXPECT_EQ(sb.read("render/gs.log"), "");
+    std::vector<Image> pages;
+    for (int i = 1; fs::exists(out + "/page" + std::to_string(i) + ".png"); ++i)
+        pages.push_back(e2e::read_png(out + "/page" + std::to_string(i) + ".png"));
+    return pages;
+}
+
+// Where the screen lies on a rendered page, found from the ink of a white
+// rectangle drawn on the screen at the given columns and rows (inclusive).
+struct Placement {
+    double left = 0, top = 0, scale = 0;  // device pixels
+};
+
+Placement place(const Image& page, int x0, int y0, int x1, int y1) {
+    int l = page.width, t = page.height, r = -1, b = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.at(x, y) == ink) {
+                l = std::min(l, x), r = std::max(r, x);
+                t = std::min(t, y), b = std::max(b, y);
+            }
+    EXPECT_GE(r, 0) << "no ink on the page";
+    const int across = x1 + 1 - x0, down = y1 + 1 - y0;
+    const double sx = (r + 1.0 - l) / across, sy = (b + 1.0 - t) / down;
+    // Square pixels: both spans give the same scale, each edge being exact
+    // to a device pixel. The longer span gives the finer measure.
+    EXPECT_NEAR(sx, sy, 2.0 / across + 2.0 / down);
+    Placement p;
+    p.scale = across >= down ? sx : sy;
+    p.left = l - x0 * p.scale;
+    p.top = t - y0 * p.scale;
+    return p;
+}
+
+// The page is A4 landscape, the screen of w x h pixels lies centred inside
+// margins of at least 10 mm and fills the page in one direction; each screen
+// pixel shows its printed colour at its centre; the rest is paper; and only
+// the eight colours occur (no smoothing, no grey edges).
+void expect_page_shows(const Image& page, const Image& screen, const Placement& p) {
+    EXPECT_NEAR(page.width, 297.0 / 25.4 * dpi, 2);
+    EXPECT_NEAR(page.height, 210.0 / 25.4 * dpi, 2);
+    const double w = screen.width * p.scale, h = screen.height * p.scale;
+    const double margin = 10.0 / 25.4 * dpi;
+    EXPECT_GE(p.left, margin);
+    EXPECT_GE(p.top, margin);
+    EXPECT_LE(p.left + w, page.width - margin);
+    EXPECT_LE(p.top + h, page.height - margin);
+    EXPECT_NEAR(p.left, page.width - (p.left + w), 3);
+    EXPECT_NEAR(p.top, page.height - (p.top + h), 3);
+    EXPECT_TRUE(w > 0.85 * page.width || h > 0.85 * page.height) << w << " x " << h;
+    if (p.scale <= 0 || p.left < 0 || p.top < 0 || p.left + w > page.width ||
+        p.top + h > page.height)
+        return;  // already failed; the pixel checks would read outside the page
+
+    int wrong = 0;
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x) {
+            const int px = static_cast<int>(p.left + (x + 0.5) * p.scale);
+            const int py = static_cast<int>(p.top + (y + 0.5) * p.scale);
+            const std::uint32_t want = printed(screen.at(x, y));
+            if (page.at(px, py) != want && wrong++ < 5)
+                ADD_FAILURE() << "screen pixel (" << x << ", " << y << ") is " << std::hex
+                              << page.at(px, py) << " on paper, not " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    int outside = 0, odd = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const std::uint32_t c = page.at(x, y);
+            odd += std::find(std::begin(screen_colours), std::end(screen_colours), c) ==
+                   std::end(screen_colours);
+            const bool in = x >= p.left - 2 && x <= p.left + w + 2 && y >= p.top - 2 &&
+                            y <= p.top + h + 2;
+            outside += !in && c != paper;
+        }
+    EXPECT_EQ(outside, 0) << "marks outside the screen's place";
+    EXPECT_EQ(odd, 0) << "pixels in colours the screen does not have";
+}
+
+// Lines in every pen colour but black, inside the frame.
+const char* colour_plot =
+    "J1\nM200,200\nD2300,200,2300,1600,200,1600,200,200\n"  // white rectangle
+    "J2\nM300,300\nD2200,1500\n"                             // yellow
+    "J3\nM300,1500\nD2200,300\n"                             // cyan
+    "J4\nM1250,250\nD1250,1550\n"                            // green
+    "J5\nM250,900\nD2250,900\n"                              // magenta
+    "J6\nM400,400\nD600,1200\n"                              // red
+    "J7\nM2000,400\nD1800,1200\nN\n";                        // blue, and a mark
+
+std::string read_all(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string s;
+    if (!f) return s;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+std::size_t occurrences(const std::string& s, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Writes a PNG of colour numbers 0..7, as an 8-entry palette image or as RGB
+// with the given colour for each number.
+void write_png(const std::string& path, int w, int h, const std::vector<std::uint8_t>& px,
+               bool palette, const std::uint32_t* colours = screen_colours) {
+    png_image im{};
+    im.version = PNG_IMAGE_VERSION;
+    im.width = static_cast<png_uint_32>(w);
+    im.height = static_cast<png_uint_32>(h);
+    std::vector<unsigned char> map(24), rgb;
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 3; ++k)
+            map[3 * i + k] = static_cast<unsigned char>(colours[i] >> (16 - 8 * k));
+    bool ok;
+    if (palette) {
+        im.format = PNG_FORMAT_RGB_COLORMAP;
+        im.colormap_entries = 8;
+        ok = png_image_write_to_file(&im, path.c_str(), 0, px.data(), 0, map.data());
+    } else {
+        im.format = PNG_FORMAT_RGB;
+        for (auto c : px) rgb.insert(rgb.end(), &map[3 * c], &map[3 * c + 3]);
+        ok = png_image_write_to_file(&im, path.c_str(), 0, rgb.data(), 0, nullptr);
+    }
+    ASSERT_TRUE(ok) << im.message;
+}
+
+// A test screen of w x h: a white border, blocks of all eight colours and a
+// few single pixels.
+std::vector<std::uint8_t> test_screen(int w, int h) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t c = static_cast<std::uint8_t>((x / 7 + y / 5) % 8);
+            if ((x * 31 + y * 17) % 23 == 0) c = static_cast<std::uint8_t>((c + 3) % 8);
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) c = 7;
+            px[static_cast<std::size_t>(y) * w + x] = c;
+        }
+    return px;
+}
+
+Image as_image(int w, int h, const std::vector<std::uint8_t>& px) {
+    Image im;
+    im.width = w, im.height = h;
+    for (auto c : px) im.rgb.push_back(screen_colours[c]);
+    return im;
+}
+
+struct CopierRun {
+    int status;
+    std::string err;
+};
+
+// Runs gcopym in the sandbox folder with PLOTVIEW_SCREEN and PLOTVIEW_PRN
+// taken out of the environment and the given NAME=value entries put in.
+CopierRun run_gcopym(const Sandbox& sb, const std::vector<std::string>& env) {
+    std::string cmd = "cd '" + sb.dir() + "' && env -u PLOTVIEW_SCREEN -u PLOTVIEW_PRN";
+    for (const auto& e : env) cmd += " '" + e + "'";
+    cmd += " '" GCOPYM_BIN "' 2>gcopym.err";
+    CopierRun r;
+    r.status = shell(cmd);
+    r.err = sb.read("gcopym.err");
+    return r;
+}
+
+}  // namespace
+
+TEST(Copier, TwoCopiesGiveTwoPagesOfTheScreen) {
+    Sandbox sb;
+    const Image screen = sb.screen_of(colour_plot);  // through the stand-in copier
+    for (std::uint32_t c : screen_colours)
+        ASSERT_GT(e2e::count(screen, c), 0) << std::hex << c << " missing on the screen";
+    fs::remove(sb.path("PRN"));
+
+    use_real_copier(sb);
+    const auto r = sb.run({"plot.plt"}, "cce");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string prn = sb.read("PRN");
+    EXPECT_EQ(occurrences(prn, "%!PS-Adobe-3.0\n"), 2u);
+    EXPECT_EQ(prn.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+    EXPECT_EQ(occurrences(prn, "%%EOF\n\r\f"), 2u);
+    EXPECT_EQ(prn.substr(prn.size() - 8), "%%EOF\n\r\f");
+
+    const std::vector<Image> pages = render(sb, "PRN");
+    ASSERT_EQ(pages.size(), 2u);
+    for (const Image& page : pages) {
+        const Placement p = place(page, 27, 17, 573, 381);  // the page frame
+        expect_page_shows(page, screen, p);
+    }
+    EXPECT_EQ(pages[0].rgb, pages[1].rgb);
+}
+
+TEST(Copier, Ps2pdfMakesATwoPageLandscapePdf) {
+    Sandbox sb;
+    use_real_copier(sb);
+    sb.write("plot.plt", colour_plot);
+    sb.run({"plot.plt"}, "cce");
+    ASSERT_EQ(shell("cd '" + sb.dir() + "' && ps2pdf PRN out.pdf >ps2pdf.log 2>&1"), 0)
+        << sb.read("ps2pdf.log");
+    EXPECT_EQ(sb.read("ps2pdf.log"), "");
+    EXPECT_EQ(sb.read("out.pdf").rfind("%PDF-", 0), 0u);
+    const std::vector<Image> pages = render(sb, "out.pdf", 72);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const Image& page : pages) {
+        EXPECT_EQ(page.width, 842);  // A4 landscape in points
+        EXPECT_EQ(page.height, 595);
+        EXPECT_GT(e2e::count(page, ink), 1000);
+        EXPECT_GT(e2e::count(page, 0x00FFFF), 100);
+    }
+}
+
+TEST(Copier, CommandDeviceReceivesThePage) {
+    Sandbox sb;
+    const Image screen = sb.screen_of(colour_plot);
+    use_real_copier(sb);
+    const auto r = sb.run({"plot.plt"}, "ce", {"PLOTVIEW_PRN=|cat >> piped.ps"});
+    EXPECT_EQ(r.err, "");
+    const std::string piped = sb.read("piped.ps");
+    EXPECT_EQ(piped.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+    EXPECT_EQ(piped.substr(piped.size() - 8), "%%EOF\n\r\f");
+    const std::vector<Image> pages = render(sb, "piped.ps");
+    ASSERT_EQ(pages.size(), 1u);
+    expect_page_shows(pages[0], screen, place(pages[0], 27, 17, 573, 381));
+}
+
+// Snapshots that are not plotview's own: RGB or palette, other sizes and
+// shapes, colours near the eight screen colours.
+TEST(Copier, OtherImagesFitThePageWithSquarePixels) {
+    const std::uint32_t near_colours[8] = {0x202020, 0x1010E0, 0x30F030, 0x00C0FF,
+                                           0xF01010, 0xE000E0, 0xFFD000, 0xF0F0F0};
+    struct Case {
+        int w, h;
+        bool palette;
+        const std::uint32_t* colours;
+    } cases[] = {{640, 400, false, screen_colours},
+                 {120, 300, true, screen_colours},
+                 {500, 60, false, screen_colours},
+                 {97, 61, false, near_colours}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        Sandbox sb;
+        const std::vector<std::uint8_t> px = test_screen(c.w, c.h);
+        write_png(sb.path("shot.png"), c.w, c.h, px, c.palette, c.colours);
+        const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const std::vector<Image> pages = render(sb, "PRN");
+        ASSERT_EQ(pages.size(), 1u);
+        expect_page_shows(pages[0], as_image(c.w, c.h, px),
+                          place(pages[0], 0, 0, c.w - 1, c.h - 1));
+    }
+}
+
+TEST(Copier, AppendsToWhatTheDeviceHolds) {
+    Sandbox sb;
+    write_png(sb.path("shot.png"), 64, 40, test_screen(64, 40), true);
+    sb.write("PRN", "earlier\n");
+    ASSERT_EQ(run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png"}).status, 0);
+    ASSERT_EQ(run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png", "PLOTVIEW_PRN="}).status, 0);
+    const std::string prn = sb.read("PRN");
+    EXPECT_EQ(prn.rfind("earlier\n%!PS-Adobe-3.0\n", 0), 0u);
+    EXPECT_EQ(occurrences(prn, "%!PS-Adobe-3.0\n"), 2u);
+}
+
+// A typical page stays small: the job for the second page of the bundled
+// example (frame, box, two curves) and for an empty framed page.
+TEST(Copier, JobsAreCompact) {
+    Sandbox sb;
+    use_real_copier(sb);
+    sb.write("plot.plt", read_all(EXAMPLES_DIR "/graph.plt"));
+    sb.run({"plot.plt"}, "\nc");  // Return at the page break, then a copy of page 2
+    const std::string graph = sb.read("PRN");
+    EXPECT_EQ(occurrences(graph, "%!PS-Adobe-3.0\n"), 1u);
+    EXPECT_LT(graph.size(), 12000u) << graph.size();
+    sb.write("plot.plt", "");
+    fs::remove(sb.path("PRN"));
+    sb.run({"plot.plt"}, "c");
+    EXPECT_LT(sb.read("PRN").size(), 2000u) << sb.read("PRN").size();
+}
+
+TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
+    Sandbox sb;
+    write_png(sb.path("good.png"), 640, 400, test_screen(640, 400), true);
+    sb.write("text.png", "this is no image\n");
+    fs::create_directories(sb.path("folder.png"));
+    fs::create_directories(sb.path("folder"));
+
+    // A PNG cut off in its image data.
+    std::vector<std::uint8_t> noise(640 * 400);
+    std::mt19937 rng(7);
+    for (auto& c : noise) c = static_cast<std::uint8_t>(rng() % 8);
+    write_png(sb.path("noise.png"), 640, 400, noise, true);
+    const std::string full = sb.read("noise.png");
+    sb.write("cut.png", full.substr(0, full.size() / 2));
+
+    // A header claiming 60000 x 60000 pixels, with a valid checksum.
+    std::string huge = sb.read("good.png");
+    for (int k = 0; k < 2; ++k) {
+        const std::uint32_t v = 60000;
+        for (int b = 0; b < 4; ++b)
+            huge[static_cast<std::size_t>(16 + 4 * k + b)] = static_cast<char>(v >> (24 - 8 * b));
+    }
+    const std::uint32_t crc =
+        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(&huge[12]), 17));
+    for (int b = 0; b < 4; ++b)
+        huge[static_cast<std::size_t>(29 + b)] = static_cast<char>(crc >> (24 - 8 * b));
+    sb.write("huge.png", huge);
+    std::string bad_header = sb.read("good.png");
+    bad_header[17] = static_cast<char>(bad_header[17] ^ 1);  // width changed, checksum not
+    sb.write("header.png", bad_header);
+
+    struct Case {
+        std::vector<std::string> env;
+        const char* says;
+    } cases[] = {
+        {{}, "PLOTVIEW_SCREEN is not set"},
+        {{"PLOTVIEW_SCREEN="}, "PLOTVIEW_SCREEN is not set"},
+        {{"PLOTVIEW_SCREEN=gone.png"}, "gone.png: No such file or directory"},
+        {{"PLOTVIEW_SCREEN=folder.png"}, "folder.png: Is a directory"},
+        {{"PLOTVIEW_SCREEN=text.png"}, "text.png: not a PNG file"},
+        {{"PLOTVIEW_SCREEN=/dev/null"}, "/dev/null: not a PNG file"},
+        {{"PLOTVIEW_SCREEN=header.png"}, "header.png: not a readable PNG image"},
+        {{"PLOTVIEW_SCREEN=cut.png"}, "cut.png: damaged PNG image"},
+        {{"PLOTVIEW_SCREEN=huge.png"}, "60000 x 60000 pixels is too large"},
+        {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=/dev/full"},
+         "printer /dev/full: No space left on device"},
+        {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=no/such/dir/PRN"},
+         "printer no/such/dir/PRN: No such file or directory"},
+        {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=folder"}, "printer folder: Is a directory"},
+        {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=|cat >/dev/null; exit 3"},
+         "command exited with status 3"},
+        {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=|/no/such/printer"},
+         "command exited with status 127"},
+        // Jobs larger than a pipe holds: the command's end breaks the pipe.
+        {{"PLOTVIEW_SCREEN=noise.png", "PLOTVIEW_PRN=|exit 5"}, "command exited with status 5"},
+        {{"PLOTVIEW_SCREEN=noise.png", "PLOTVIEW_PRN=|true"}, "printer |true: Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        fs::remove(sb.path("PRN"));
+        const CopierRun r = run_gcopym(sb, c.env);
+        EXPECT_NE(r.status, 0);
+        // One line from gcopym; the shell's own complaint about a missing
+        // printer command may come before it.
+        const std::size_t at = r.err.find("gcopym: ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_TRUE(at == 0 || c.says == std::string("command exited with status 127")) << r.err;
+        EXPECT_EQ(r.err.find('\n', at), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(sb.exists("PRN")) << "nothing goes to the printer";
+    }
+}
+
+TEST(Copier, ReadOnlyDeviceFails) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write to read-only files";
+    Sandbox sb;
+    write_png(sb.path("good.png"), 64, 40, test_screen(64, 40), true);
+    sb.write("locked", "");
+    fs::permissions(sb.path("locked"), fs::perms::owner_read);
+    const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=locked"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.err, "gcopym: printer locked: Permission denied\n");
+    EXPECT_EQ(sb.read("locked"), "");
+}
+
+// plotview goes on after a failing copier and still ejects the page.
+TEST(Copier, PlotviewGoesOnWhenTheCopierFails) {
+    Sandbox sb;
+    use_real_copier(sb);
+    sb.write("plot.plt", colour_plot);
+    const auto r = sb.run({"plot.plt"}, "cce", {"PLOTVIEW_PRN=/dev/full"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(occurrences(r.err, "gcopym: printer /dev/full: No space left on device\n"), 2u)
+        << r.err;
+}

@@ -1,0 +1,93 @@
+// Reads the screen snapshot PNG with libpng's simplified reader. The file is
+// read whole first so that I/O errors are reported with their errno; sizes
+// are bounded so that a hostile header cannot make us allocate gigabytes.
+#include "screen_png.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace gcopym {
+
+namespace {
+
+// A 640 x 400 snapshot is a few kilobytes; these limits leave room for any
+// screen-like image while keeping the RGB buffer under 50 MB.
+constexpr std::size_t max_file_bytes = std::size_t{64} << 20;
+constexpr std::uint64_t max_pixels = std::uint64_t{1} << 24;
+
+bool read_whole(const char* path, std::vector<unsigned char>* bytes, std::string* why) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    unsigned char buf[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            *why = std::string(path) + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        if (bytes->size() + static_cast<std::size_t>(got) > max_file_bytes) {
+            *why = std::string(path) + ": larger than 64 MiB, not a screen snapshot";
+            ::close(fd);
+            return false;
+        }
+        bytes->insert(bytes->end(), buf, buf + got);
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+bool load_screen(const char* path, Screen* out, std::string* why) {
+    std::vector<unsigned char> file;
+    if (!read_whole(path, &file, why)) return false;
+
+    if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) {
+        *why = std::string(path) + ": not a PNG file";
+        return false;
+    }
+    png_image im{};
+    im.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&im, file.data(), file.size())) {
+        *why = std::string(path) + ": not a readable PNG image (" + im.message + ")";
+        png_image_free(&im);
+        return false;
+    }
+    const std::uint64_t pixels = std::uint64_t{im.width} * im.height;
+    if (pixels > max_pixels) {
+        *why = std::string(path) + ": image of " + std::to_string(im.width) + " x " +
+               std::to_string(im.height) + " pixels is too large for a screen copy";
+        png_image_free(&im);
+        return false;
+    }
+    im.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(im));
+    const png_color black{0, 0, 0};
+    if (!png_image_finish_read(&im, &black, rgb.data(), 0, nullptr)) {
+        *why = std::string(path) + ": damaged PNG image (" + im.message + ")";
+        png_image_free(&im);
+        return false;
+    }
+    out->width = static_cast<int>(im.width);
+    out->height = static_cast<int>(im.height);
+    out->px.resize(static_cast<std::size_t>(pixels));
+    for (std::size_t i = 0; i < out->px.size(); ++i) {
+        const unsigned char* p = &rgb[3 * i];
+        out->px[i] = static_cast<std::uint8_t>((p[0] >= 128 ? 4 : 0) | (p[1] >= 128 ? 2 : 0) |
+                                               (p[2] >= 128 ? 1 : 0));
+    }
+    return true;
+}
+
+}  // namespace gcopym
