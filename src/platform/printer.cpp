@@ -5,10 +5,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,8 +55,16 @@ bool send_to_command(const char* device, const char* command, const char* bytes,
     pid_t pid;
     const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[0]);
+    // When the bytes fit the pipe's buffer the read end stays open here until
+    // the command has ended: the write then cannot fail by timing, and bytes
+    // left in the pipe show a command that ended without taking its input
+    // (such as "|true"). A larger write could wait forever on such a command,
+    // so then the read end is closed at once and an early exit shows as a
+    // broken pipe.
+    const bool count_unread = n <= PIPE_BUF;
+    if (!count_unread) ::close(fds[0]);
     if (rc != 0) {
+        if (count_unread) ::close(fds[0]);
         ::close(fds[1]);
         set_reason(why, device, std::string("cannot start /bin/sh: ") + std::strerror(rc));
         return false;
@@ -64,6 +74,11 @@ bool send_to_command(const char* device, const char* command, const char* bytes,
     ::close(fds[1]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    int unread = 0;
+    if (count_unread) {
+        if (::ioctl(fds[0], FIONREAD, &unread) != 0) unread = 0;
+        ::close(fds[0]);
     }
     // A command that failed is named by its status rather than by the broken
     // pipe its early exit caused.
@@ -76,6 +91,9 @@ bool send_to_command(const char* device, const char* command, const char* bytes,
         ok = false;
     } else if (!ok) {
         set_reason(why, device, std::strerror(err));
+    } else if (unread > 0) {
+        set_reason(why, device, "command ended without reading its input");
+        ok = false;
     }
     return ok;
 }
