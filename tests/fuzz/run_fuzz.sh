@@ -4,16 +4,21 @@
 #   tests/fuzz/run_fuzz.sh [SECONDS] [LIBFUZZER OPTIONS...]
 #
 # SECONDS defaults to 60. The target is built with clang in build-fuzz (or in
-# $PLOTVIEW_FUZZ_BUILD). New inputs found go to a scratch folder, not into the
-# committed corpus; a crash, leak, sanitizer report or timeout leaves its input
-# in <build>/fuzz-artifacts/ and makes the script fail. The executions done are
-# in the final "stat::number_of_executed_units" line.
+# $PLOTVIEW_FUZZ_BUILD). It runs in libFuzzer's fork mode with one worker per
+# core ($PLOTVIEW_FUZZ_JOBS to change that); options given after SECONDS come
+# last and so win. New inputs go to a scratch folder, not into the committed
+# corpus. A crash, sanitizer report, leak or timeout (10 s for one input)
+# leaves its input in <build>/fuzz-artifacts/ and makes the script fail.
+# The last line says how many inputs were run; the full log is
+# <build>/fuzz.log.
 #
-# Longer runs by hand, for example an hour on 8 cores:
-#   tests/fuzz/run_fuzz.sh 3600 -jobs=8 -workers=8
-# Reproduce a finding:   build-fuzz/fuzz_run build-fuzz/fuzz-artifacts/crash-...
-# Keep what a long run found as seeds:  set PLOTVIEW_FUZZ_KEEP=DIR and merge later
-#   with  build-fuzz/fuzz_run -merge=1 tests/fuzz/corpus DIR
+# Longer runs by hand, for example an hour:
+#   tests/fuzz/run_fuzz.sh 3600
+# Reproduce a finding:
+#   build-fuzz/fuzz_run build-fuzz/fuzz-artifacts/crash-...
+# Keep what a run found (PLOTVIEW_FUZZ_KEEP=DIR) and add the new coverage to
+# the seeds:
+#   build-fuzz/fuzz_run -merge=1 tests/fuzz/corpus DIR
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,6 +26,7 @@ root=$(cd "$here/../.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 build=${PLOTVIEW_FUZZ_BUILD:-$root/build-fuzz}
+jobs=${PLOTVIEW_FUZZ_JOBS:-$(nproc)}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DPLOTVIEW_BENCH=OFF >/dev/null
@@ -39,6 +45,14 @@ fi
 mkdir -p "$scratch" "$build/fuzz-artifacts"
 
 # The first folder receives new inputs; the committed corpus is only read.
-"$build/fuzz_run" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=4096 -dict="$here/plot.dict" -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-artifacts/" "$@" "$scratch" "$here/corpus"
+status=0
+"$build/fuzz_run" -fork="$jobs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=4096 -dict="$here/plot.dict" -artifact_prefix="$build/fuzz-artifacts/" \
+    "$@" "$scratch" "$here/corpus" >"$build/fuzz.log" 2>&1 || status=$?
+runs=$(grep -o '^#[0-9]*' "$build/fuzz.log" | tail -n 1 | tr -d '#')
+if [ "$status" -ne 0 ]; then
+    tail -n 60 "$build/fuzz.log" >&2
+    echo "run_fuzz.sh: FINDING after ${runs:-0} inputs (status $status); see $build/fuzz-artifacts/" >&2
+    exit 1
+fi
+echo "run_fuzz.sh: ${runs:-0} inputs in ${seconds} s, no finding"

@@ -1,0 +1,183 @@
+// The hard copy's surroundings, end to end: a copier that is missing, fails
+// or is killed, and a printer device that cannot be opened or written. Each
+// "c" says what went wrong in one line on stderr, the run goes on, the next
+// "c" tries again, and "e" ends with status 0. The snapshot handed to the
+// copier is private and never left behind.
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "robust_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string plot = "M100,100\nD1200,300,800,1500\nJ4\nN\n";
+
+// A copier that keeps the snapshot and its mode like the sandbox's own, then
+// ends as the given shell text says. It leaves the printer device alone, so
+// that the printer's messages are plotview's only.
+std::string copier(const std::string& ending) {
+    return "#!/bin/sh\n"
+           "n=$(ls \"$SANDBOX/shots\" | grep -c '^shot-')\n"
+           "cp \"$PLOTVIEW_SCREEN\" \"$SANDBOX/shots/shot-$n.png\"\n"
+           "stat -c %a \"$PLOTVIEW_SCREEN\" > \"$SANDBOX/shots/mode-$n\"\n" +
+           ending + "\n";
+}
+
+void install_copier(const e2e::Sandbox& sb, const std::string& script) {
+    sb.write("bin/gcopym", script);
+    fs::permissions(sb.path("bin/gcopym"), fs::perms::owner_all);
+}
+
+// The line repeated once for each "c".
+std::string twice(const std::string& line) { return line + line; }
+
+void expect_snapshots_private_and_removed(const e2e::Sandbox& sb, int copies) {
+    EXPECT_EQ(sb.shot_count(), copies);
+    for (int i = 0; i < copies; ++i) EXPECT_EQ(sb.read("shots/mode-" + std::to_string(i)), "600\n");
+    EXPECT_TRUE(fs::is_empty(sb.path("tmp"))) << "snapshot left in TMPDIR";
+}
+
+struct CopierCase {
+    std::string name;
+    std::string script;  // empty: no copier on PATH
+    std::string message;
+    int snapshots;
+};
+
+void PrintTo(const CopierCase& c, std::ostream* os) { *os << c.name; }
+
+class CopierFault : public ::testing::TestWithParam<CopierCase> {};
+
+TEST_P(CopierFault, IsReportedAndTheRunGoesOn) {
+    const CopierCase& c = GetParam();
+    e2e::Sandbox sb;
+    std::vector<std::string> env;
+    if (c.script.empty()) env.push_back("PATH=/usr/bin:/bin");
+    else install_copier(sb, c.script);
+    const auto r = robust::run_plot(sb, plot, "cce", env);
+    robust::expect_clean_end(r, "cce", twice(c.message));
+    // The page is ejected after every copy, whatever the copier did.
+    EXPECT_EQ(sb.read("PRN"), "\r\f\r\f");
+    expect_snapshots_private_and_removed(sb, c.snapshots);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copier, CopierFault,
+    ::testing::Values(
+        CopierCase{"missing", "", "plotview: gcopym: not found on PATH\n", 0},
+        CopierCase{"fails", copier("exit 3"), "plotview: gcopym: exited with status 3\n", 2},
+        CopierCase{"killed", copier("kill -KILL $$"), "plotview: gcopym: killed by signal 9\n", 2},
+        CopierCase{"not_a_program", "\x7f\x01 neither a program nor a script",
+                   "plotview: gcopym: cannot start: Exec format error\n", 0},
+        CopierCase{"works", copier("exit 0"), "", 2}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(HardCopy, SnapshotThatCannotBeWrittenIsReported) {
+    e2e::Sandbox sb;
+    const std::string tmp = sb.path("no/such/dir");
+    const auto r = robust::run_plot(sb, plot, "ce", {"TMPDIR=" + tmp});
+    robust::expect_clean_end(r, "ce", r.err);
+    const std::string head = "plotview: screen snapshot: " + tmp + "/plotview-";
+    const std::string tail = ".png: No such file or directory\n";
+    EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), tail.size())), tail) << r.err;
+    EXPECT_EQ(robust::occurrences(r.err, "\n"), 1);
+    EXPECT_EQ(sb.read("PRN"), "\r\f");
+}
+
+struct PrinterCase {
+    std::string name;
+    std::string device;  // relative names are in the sandbox
+    std::string reason;
+};
+
+void PrintTo(const PrinterCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterFault : public ::testing::TestWithParam<PrinterCase> {};
+
+TEST_P(PrinterFault, IsReportedAndTheRunGoesOn) {
+    const PrinterCase& c = GetParam();
+    e2e::Sandbox sb;
+    install_copier(sb, copier("exit 0"));
+    const std::string device = c.device[0] == '/' || c.device[0] == '|' ? c.device : sb.path(c.device);
+    fs::create_directories(sb.path("adir"));
+    const auto r = robust::run_plot(sb, plot, "cce", {"PLOTVIEW_PRN=" + device});
+    robust::expect_clean_end(r, "cce", twice("plotview: printer " + device + ": " + c.reason + "\n"));
+    expect_snapshots_private_and_removed(sb, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printer, PrinterFault,
+    ::testing::Values(PrinterCase{"missing_directory", "nodir/PRN", "No such file or directory"},
+                      PrinterCase{"a_directory", "adir", "Is a directory"},
+                      PrinterCase{"disk_full", "/dev/full", "No space left on device"},
+                      PrinterCase{"command_exits_at_once", "|true",
+                                  "command ended without reading its input"},
+                      PrinterCase{"command_fails", "|cat >/dev/null; exit 4",
+                                  "command exited with status 4"},
+                      PrinterCase{"command_not_found", "|no-such-printer-command 2>/dev/null",
+                                  "command exited with status 127"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Printer, CommandReceivesTheBytes) {
+    e2e::Sandbox sb;
+    install_copier(sb, copier("exit 0"));
+    const auto r = robust::run_plot(sb, plot, "cce", {"PLOTVIEW_PRN=|cat >> " + sb.path("piped")});
+    robust::expect_clean_end(r, "cce");
+    EXPECT_EQ(sb.read("piped"), "\r\f\r\f");
+}
+
+// A file the user may not write. Root may write any file, so as root the run
+// is made as user nobody in a sandbox that nobody owns.
+TEST(Printer, ReadOnlyFile) {
+    e2e::Sandbox sb;
+    install_copier(sb, copier("exit 0"));
+    sb.write("plot.plt", plot);
+    sb.write("PRN", "");
+    fs::permissions(sb.path("PRN"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::vector<std::string> env = {"PLOTVIEW_PRN=" + sb.path("PRN")};
+    e2e::Result r;
+    if (::geteuid() != 0) {
+        r = sb.run({"plot.plt"}, "cce", env);
+    } else {
+        const uid_t nobody = 65534;
+        for (const auto& e : fs::recursive_directory_iterator(sb.dir()))
+            ASSERT_EQ(::lchown(e.path().c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(sb.dir().c_str(), nobody, nobody), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(90);
+            if (::access(PLOTVIEW_BIN, X_OK) != 0) ::_exit(91);
+            try {
+                ::_exit(sb.run({"plot.plt"}, "cce", env).status);
+            } catch (...) {
+                ::_exit(92);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 91) GTEST_SKIP() << PLOTVIEW_BIN << " cannot be run by nobody";
+        ASSERT_LT(WEXITSTATUS(status), 90);
+        r.status = WEXITSTATUS(status);
+        r.out = sb.read(".out");
+        r.err = sb.read(".err");
+    }
+    robust::expect_clean_end(r, "cce", twice("plotview: printer " + sb.path("PRN") + ": Permission denied\n"));
+    EXPECT_EQ(sb.read("PRN"), "");
+    expect_snapshots_private_and_removed(sb, 2);
+}
+
+}  // namespace
