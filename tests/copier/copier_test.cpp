@@ -315,6 +315,30 @@ TEST(Copier, OtherImagesFitThePageWithSquarePixels) {
     }
 }
 
+// The worst case for compression: every pixel random. The job is large, and
+// its ASCII85 lines are many, so some would start with '%' unless kept from it.
+TEST(Copier, RandomScreenPrintsExactlyAndItsDataPassesNoComment) {
+    Sandbox sb;
+    std::vector<std::uint8_t> px(640 * 400);
+    std::mt19937 rng(11);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x)
+            px[static_cast<std::size_t>(y) * 640 + x] =
+                x == 0 || y == 0 || x == 639 || y == 399 ? 7 : static_cast<std::uint8_t>(rng() % 8);
+    write_png(sb.path("shot.png"), 640, 400, px, true);
+    const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string job = sb.read("PRN");
+    const std::size_t from = job.find(">> image\n"), to = job.find("~>");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(job.substr(from, to - from).find("\n%"), std::string::npos);
+    EXPECT_GT(occurrences(job.substr(from, to - from), "\n "), 0u);  // the guard was needed
+    const std::vector<Image> pages = render(sb, "PRN");
+    ASSERT_EQ(pages.size(), 1u);
+    expect_page_shows(pages[0], as_image(640, 400, px), place(pages[0], 0, 0, 639, 399));
+}
+
 TEST(Copier, AppendsToWhatTheDeviceHolds) {
     Sandbox sb;
     write_png(sb.path("shot.png"), 64, 40, test_screen(64, 40), true);
