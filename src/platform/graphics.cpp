@@ -3,6 +3,8 @@
 // Lines are one pixel wide and solid; there is a single page.
 #include "platform/graphics.h"
 
+#include "platform/window.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -22,6 +24,9 @@ std::uint32_t draw_count = 0;
 
 Screen& screen() { return the_screen; }
 
+// The window (when there is one) shows this screen; the title names the file.
+void set_caption(const char* name) { win::set_caption(name); }
+
 void fail_start(StartFault f) { fault = f; }
 int registerfarbgidriver() { return fault == StartFault::driver ? -1 : 0; }
 int registerfarbgifont() { return fault == StartFault::font ? -1 : 2; }
@@ -34,6 +39,7 @@ void initgraph(int driver, int mode, const char*) {
         cleardevice();
         settextstyle(0, 0, 1);
         settextjustify(0, 2);
+        win::open();  // a window when a display can be used; headless otherwise
     }
 }
 
@@ -128,7 +134,9 @@ void draw_clipped(const Axis& major, const Axis& minor, std::int64_t nmaj,
 }  // namespace
 
 void line(int x1, int y1, int x2, int y2) {
-    ++draw_count;
+    // Every 1024 lines the window gets a turn (it looks at the clock and shows
+    // the screen at most 60 times a second); the other calls cost one test.
+    if ((++draw_count & 1023u) == 0) win::tick();
     const std::uint8_t c = static_cast<std::uint8_t>(colour_number & 7);
     const std::int64_t dx = static_cast<std::int64_t>(x2) - x1;
     const std::int64_t dy = static_cast<std::int64_t>(y2) - y1;

@@ -20,6 +20,9 @@ extern const std::uint32_t rgb[8];
 
 Screen& screen();
 
+// Names what is shown (the command file) for the window title, if any.
+void set_caption(const char* name);
+
 // Start-up. Negative results of the registrations and a non-zero
 // graphresult() mean failure; this stand-in fails only when told to by
 // fail_start (used by tests of the start-up messages).
@@ -48,8 +51,8 @@ void outtextxy(int x, int y, const char* text);
 struct TextSettings { int font, direction, size, horiz, vert; };
 TextSettings gettextsettings();
 
-// Called by the presenter (window) when something has been drawn; the
-// headless build leaves it empty. Counts drawing calls since the last present.
+// Counts drawing calls (lines and clears); the window compares it with the
+// count it last showed to tell whether the screen has changed.
 extern std::uint32_t draw_count;
 
 }  // namespace gfx

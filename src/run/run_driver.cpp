@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/graphics.h"
 #include "run/command_table.h"
 #include "run/reader.h"
 #include "screen/screen.h"
@@ -73,6 +74,7 @@ int run_main(int argc, char** argv) {
         return 1;
     }
     con::open_keys();
+    gfx::set_caption(name.c_str());  // the window title names the file
     if (!init_graph()) {
         std::fclose(f);
         con::end_run(1);

@@ -1,0 +1,435 @@
+// Stand-in for the machine's monitor: a desktop window (SDL2) showing the
+// in-memory 640 x 400 screen at a whole scale, with the console's 80 x 25 text
+// screen over it, white text on a transparent ground as on the machine.
+// Relies on SDL2's window surface (software, nearest-neighbour by construction)
+// and on the console's key-source and output-observer hooks. Limits: while the
+// file is read without any drawing, events wait for the next drawing call.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include "platform/console.h"
+#include "platform/font_bitmap.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+
+namespace win {
+
+namespace {
+
+// The 8 x 16 bitmap face's rows for a byte, or null when it has no glyph.
+const std::uint8_t* glyph(unsigned char c) {
+    const int i = c - gfx::font::bitmap_first;
+    return i >= 0 && i < gfx::font::bitmap_count ? gfx::font::bitmap_glyphs[i] : nullptr;
+}
+
+// ---- The console's text screen ---------------------------------------------
+
+constexpr int text_cols = 80, text_rows = 25;
+
+struct TextScreen {
+    unsigned char cell[text_rows][text_cols] = {};
+    int row = 0, col = 0;
+    enum class Esc { none, esc, csi } esc = Esc::none;
+    char param[8] = {};
+    int param_len = 0;
+    bool dirty = false;
+
+    void clear() {
+        std::memset(cell, 0, sizeof cell);
+        row = col = 0;
+        dirty = true;
+    }
+    void line_feed() {
+        col = 0;
+        if (++row < text_rows) return;
+        std::memmove(cell[0], cell[1], sizeof cell - sizeof cell[0]);
+        std::memset(cell[text_rows - 1], 0, sizeof cell[0]);
+        row = text_rows - 1;
+        dirty = true;
+    }
+    void put(unsigned char c) {
+        if (col >= text_cols) line_feed();
+        cell[row][col++] = c;
+        dirty = true;
+    }
+    // ESC "[" parameters final-byte: only "2J" (clear, cursor home) has an
+    // effect; every other sequence is read and dropped.
+    void feed(unsigned char c) {
+        switch (esc) {
+        case Esc::esc:
+            esc = c == '[' ? Esc::csi : Esc::none;
+            param_len = 0;
+            return;
+        case Esc::csi:
+            if (c >= 0x40 && c <= 0x7E) {
+                if (c == 'J' && param_len == 1 && param[0] == '2') clear();
+                esc = Esc::none;
+            } else if (param_len < static_cast<int>(sizeof param)) {
+                param[param_len++] = static_cast<char>(c);
+            }
+            return;
+        case Esc::none:
+            break;
+        }
+        switch (c) {
+        case 27: esc = Esc::esc; return;
+        case '\r': col = 0; return;
+        case '\n': line_feed(); return;
+        case '\b': if (col > 0) --col; return;
+        case '\t': col = (col / 8 + 1) * 8; if (col > text_cols) col = text_cols; return;
+        default: break;
+        }
+        if (c >= 0x20) put(c);  // bytes without a glyph keep their cell empty
+    }
+};
+
+// ---- Keys typed into the window --------------------------------------------
+
+struct KeyQueue {
+    unsigned char key[256];
+    unsigned head = 0, tail = 0;  // free-running; head - tail keys waiting
+    void push(unsigned char k) {
+        if (head - tail < sizeof key) key[head++ % sizeof key] = k;  // full: dropped
+    }
+    int pop() { return head == tail ? -1 : key[tail++ % sizeof key]; }
+};
+
+// ---- The window --------------------------------------------------------------
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr;   // the window's own; gone after a resize
+    SDL_Surface* staging = nullptr;   // 32-bit copy for surfaces of other depths
+    int scale = 1, ox = 0, oy = 0;    // picture placement in the surface
+    std::uint32_t colour[8] = {};     // the eight colours in the surface's format
+    std::uint32_t text_colour = 0;
+    std::uint32_t shown_draws = 0;    // gfx::draw_count when last shown
+    bool geometry_changed = true;     // the whole surface must be repainted
+    bool exposed = false;             // the window needs its surface again
+    bool closed = false;
+    Uint64 last_tick = 0;
+    std::string caption;
+    TextScreen text;
+    KeyQueue keys;
+} w;
+
+bool headless_by_request() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0))
+        return true;
+    // Without a desktop session, do not let SDL take over a console screen.
+    if (!driver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return true;
+    return false;
+}
+
+// Title text: the file name with bytes that are not UTF-8 shown as "?".
+std::string title_text(const std::string& name) {
+    std::string t = "plotview \xE2\x80\x94 ";
+    const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t n = name.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= n && !(c < 0x20 || c == 0x7F);
+        for (std::size_t k = 1; ok && k < len; ++k) ok = (s[i + k] >> 6) == 2;
+        if (ok && len == 2 && c < 0xC2) ok = false;  // overlong
+        if (ok) {
+            t.append(name, i, len);
+            i += len;
+        } else {
+            t.push_back('?');
+            ++i;
+        }
+    }
+    return t;
+}
+
+// X11 converts window titles by the C library's character type locale, which
+// this program leaves at "C", where the em dash of the title cannot be
+// represented (the title property would be left unset). A UTF-8 character
+// type is set only while a title is handed over.
+class Utf8Titles {
+public:
+    Utf8Titles() {
+        const char* now = std::setlocale(LC_CTYPE, nullptr);
+        if (now) saved_ = now;
+        changed_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    }
+    ~Utf8Titles() {
+        if (changed_) std::setlocale(LC_CTYPE, saved_.empty() ? "C" : saved_.c_str());
+    }
+    Utf8Titles(const Utf8Titles&) = delete;
+    Utf8Titles& operator=(const Utf8Titles&) = delete;
+
+private:
+    std::string saved_;
+    bool changed_ = false;
+};
+
+// Largest whole scale at which the picture fits into width x height (at least 1).
+int fit_scale(int width, int height) {
+    const int s = std::min(width / gfx::width, height / gfx::height);
+    return s < 1 ? 1 : s;
+}
+
+bool acquire_surface() {
+    if (w.surface) return true;
+    w.surface = SDL_GetWindowSurface(w.window);
+    if (!w.surface) return false;
+    const SDL_PixelFormat* f = w.surface->format;
+    if (w.staging) {
+        SDL_FreeSurface(w.staging);
+        w.staging = nullptr;
+    }
+    if (f->BytesPerPixel != 4) {
+        w.staging = SDL_CreateRGBSurfaceWithFormat(0, w.surface->w, w.surface->h, 32,
+                                                   SDL_PIXELFORMAT_XRGB8888);
+        if (!w.staging) return false;
+        f = w.staging->format;
+    }
+    for (int i = 0; i < 8; ++i) {
+        const std::uint32_t c = gfx::rgb[i];
+        w.colour[i] = SDL_MapRGB(f, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+                                 static_cast<Uint8>(c));
+    }
+    w.text_colour = SDL_MapRGB(f, 255, 255, 255);
+    w.scale = fit_scale(w.surface->w, w.surface->h);
+    w.ox = (w.surface->w - gfx::width * w.scale) / 2;
+    w.oy = (w.surface->h - gfx::height * w.scale) / 2;
+    w.geometry_changed = true;
+    return true;
+}
+
+// Fills one k x k block (clipped to the target) in a 32-bit target.
+void fill_block(SDL_Surface* t, int x, int y, int k, std::uint32_t v) {
+    for (int dy = 0; dy < k; ++dy) {
+        const int yy = y + dy;
+        if (yy < 0 || yy >= t->h) continue;
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(t->pixels) +
+                                                     static_cast<std::ptrdiff_t>(yy) * t->pitch);
+        for (int dx = 0; dx < k; ++dx) {
+            const int xx = x + dx;
+            if (xx >= 0 && xx < t->w) row[xx] = v;
+        }
+    }
+}
+
+// Paints the scaled screen and the text layer into a 32-bit target.
+void paint(SDL_Surface* t) {
+    const int k = w.scale;
+    const gfx::Screen& s = gfx::screen();
+    // The picture, clipped to the target when the window is smaller than it.
+    const int tx0 = std::max(w.ox, 0);       // first target column of the picture
+    const int px0 = tx0 - w.ox;              // its column in the scaled picture
+    const int vis_w = std::min(gfx::width * k - px0, t->w - tx0);
+    if (vis_w <= 0) return;
+    for (int y = 0; y < gfx::height; ++y) {
+        const std::uint8_t* src = s.px[y];
+        std::uint32_t* first = nullptr;
+        for (int r = 0; r < k; ++r) {
+            const int ty = w.oy + y * k + r;
+            if (ty < 0 || ty >= t->h) continue;
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(t->pixels) +
+                                                         static_cast<std::ptrdiff_t>(ty) * t->pitch) +
+                        tx0;
+            if (first) {  // the same source row again
+                std::memcpy(row, first, static_cast<std::size_t>(vis_w) * 4);
+                continue;
+            }
+            first = row;
+            if (px0 == 0 && vis_w == gfx::width * k) {
+                for (int x = 0; x < gfx::width; ++x) {
+                    const std::uint32_t v = w.colour[src[x] & 7];
+                    for (int j = 0; j < k; ++j) *row++ = v;
+                }
+            } else {
+                for (int px = 0; px < vis_w; ++px) row[px] = w.colour[src[(px0 + px) / k] & 7];
+            }
+        }
+    }
+    // The text screen over it: set glyph pixels in white, the ground stays.
+    for (int r = 0; r < text_rows; ++r)
+        for (int c = 0; c < text_cols; ++c) {
+            const unsigned char ch = w.text.cell[r][c];
+            if (ch == 0) continue;
+            const std::uint8_t* g = glyph(ch);
+            if (!g) continue;
+            for (int gy = 0; gy < gfx::font::bitmap_height; ++gy)
+                for (int gx = 0; gx < gfx::font::bitmap_width; ++gx)
+                    if (g[gy] & (0x80 >> gx))
+                        fill_block(t, w.ox + (c * gfx::font::bitmap_width + gx) * k,
+                                   w.oy + (r * gfx::font::bitmap_height + gy) * k, k,
+                                   w.text_colour);
+        }
+}
+
+void present() {
+    if (!acquire_surface()) return;
+    SDL_Surface* t = w.staging ? w.staging : w.surface;
+    if (SDL_MUSTLOCK(t) && SDL_LockSurface(t) != 0) return;
+    if (w.geometry_changed) SDL_FillRect(t, nullptr, SDL_MapRGB(t->format, 0, 0, 0));
+    paint(t);
+    if (SDL_MUSTLOCK(t)) SDL_UnlockSurface(t);
+    if (w.staging) SDL_BlitSurface(w.staging, nullptr, w.surface, nullptr);
+    if (w.geometry_changed || w.exposed) {
+        SDL_UpdateWindowSurface(w.window);
+    } else {
+        SDL_Rect pic{std::max(w.ox, 0), std::max(w.oy, 0), std::min(gfx::width * w.scale, w.surface->w),
+                     std::min(gfx::height * w.scale, w.surface->h)};
+        SDL_UpdateWindowSurfaceRects(w.window, &pic, 1);
+    }
+    w.geometry_changed = w.exposed = false;
+    w.text.dirty = false;
+    w.shown_draws = gfx::draw_count;
+}
+
+bool changed() {
+    return w.geometry_changed || w.exposed || w.text.dirty || w.shown_draws != gfx::draw_count ||
+           !w.surface;
+}
+
+int key_of(const SDL_KeyboardEvent& k) {
+    switch (k.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_ESCAPE: return 27;
+    default: return -1;
+    }
+}
+
+// Takes every waiting event: keys into the queue, resizes and exposures
+// noted, a close request remembered.
+void pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: w.closed = true; break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: w.closed = true; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED: w.surface = nullptr; break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED: w.exposed = true; break;
+            default: break;
+            }
+            break;
+        case SDL_TEXTINPUT:
+            // Printable ASCII as its bytes; other characters have no key code here.
+            for (const char* p = e.text.text; *p; ++p) {
+                const auto c = static_cast<unsigned char>(*p);
+                if (c >= 0x20 && c < 0x7F) w.keys.push(c);
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const int k = key_of(e.key);
+            if (k >= 0) w.keys.push(static_cast<unsigned char>(k));
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+// The console's second key source; called while the console waits for a key,
+// so the screen is shown at every wait.
+int poll_keys(bool* closed) {
+    pump();
+    if (w.closed) {
+        *closed = true;
+        return -1;
+    }
+    if (changed()) present();
+    return w.keys.pop();
+}
+
+int no_fd() { return -1; }
+
+const con::KeySource key_source{poll_keys, no_fd};
+
+void observe_output(const char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) w.text.feed(static_cast<unsigned char>(bytes[i]));
+}
+
+void shut_down() {
+    if (w.staging) SDL_FreeSurface(w.staging);
+    w.staging = nullptr;
+    if (w.window) SDL_DestroyWindow(w.window);
+    w.window = nullptr;
+    w.surface = nullptr;
+    SDL_Quit();
+}
+
+}  // namespace
+
+void set_caption(const char* name) {
+    w.caption = name ? name : "";
+    if (!w.window) return;
+    const Utf8Titles utf8;
+    SDL_SetWindowTitle(w.window, title_text(w.caption).c_str());
+}
+
+bool open() {
+    if (w.window) return true;
+    if (headless_by_request()) return false;
+    // The console's signal handlers restore the terminal; SDL must not replace them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window surface stays the system's own shared-memory image: no GPU
+    // texture in between (which would also re-create the window).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0) {
+        SDL_Quit();
+        return false;
+    }
+    // Twice the size where that fits the desktop (with room for a title bar).
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && 2 * gfx::width <= usable.w &&
+        2 * gfx::height + 48 <= usable.h)
+        scale = 2;
+    {
+        const Utf8Titles utf8;
+        w.window = SDL_CreateWindow(title_text(w.caption).c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, gfx::width * scale, gfx::height * scale,
+                                SDL_WINDOW_RESIZABLE);
+    }
+    if (!w.window) {
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(w.window, gfx::width, gfx::height);
+    SDL_StartTextInput();
+    std::atexit(shut_down);
+    w.last_tick = SDL_GetTicks64();
+    con::set_key_source(&key_source);
+    con::set_output_observer(observe_output);
+    pump();
+    present();
+    return true;
+}
+
+void tick() {
+    if (!w.window) return;
+    const Uint64 now = SDL_GetTicks64();
+    if (now - w.last_tick < 16) return;
+    w.last_tick = now;
+    pump();
+    if (w.closed) con::end_run(0);
+    if (changed()) present();
+}
+
+}  // namespace win

@@ -1,0 +1,313 @@
+#include "window_support.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace xw {
+
+bool wait_until(const std::function<bool()>& ready, milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (ready()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+}
+
+// ---- Child -------------------------------------------------------------------
+
+Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::string& cwd, int stdin_fd, const std::string& out_path,
+             const std::string& err_path) {
+    // Everything the child needs is prepared before fork: after it only
+    // async-signal-safe calls are made.
+    std::vector<std::string> a = argv, e = env;
+    std::vector<char*> av, ev;
+    for (auto& s : a) av.push_back(s.data());
+    av.push_back(nullptr);
+    for (auto& s : e) ev.push_back(s.data());
+    ev.push_back(nullptr);
+    const int in = stdin_fd >= 0 ? stdin_fd : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot open child streams");
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // Die with the test, so that no X server or plotview outlives it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+        ::execvpe(av[0], av.data(), ev.data());
+        ::_exit(127);
+    }
+    if (stdin_fd < 0) ::close(in);
+    ::close(out);
+    ::close(err);
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+}
+
+Child::~Child() {
+    if (running()) {
+        ::kill(pid_, SIGKILL);
+        int st;
+        ::waitpid(pid_, &st, 0);
+    }
+}
+
+bool Child::running() {
+    if (status_ >= 0 || pid_ <= 0) return false;
+    int st;
+    const pid_t r = ::waitpid(pid_, &st, WNOHANG);
+    if (r != pid_) return r == 0;
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return false;
+}
+
+int Child::wait(milliseconds limit) {
+    wait_until([this] { return !running(); }, limit);
+    return status_;
+}
+
+// ---- XServer -----------------------------------------------------------------
+
+namespace {
+
+Display* D(void* p) { return static_cast<Display*>(p); }
+
+// Windows may go away between listing and asking; such errors are expected.
+extern "C" int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+std::string utf8_title(Display* d, Window w) {
+    Atom type;
+    int format;
+    unsigned long n, rest;
+    unsigned char* data = nullptr;
+    std::string t;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &rest,
+                           &data) == Success &&
+        data) {
+        if (format == 8) t.assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+    }
+    return t;
+}
+
+}  // namespace
+
+XServer::XServer(int width, int height) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    // Xvfb writes its display number to the inherited descriptor once it
+    // accepts clients (F_DUPFD makes a copy that survives exec).
+    const int fd = ::fcntl(fds[1], F_DUPFD, 10);
+    ::close(fds[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    try {
+        xvfb_ = new Child({"Xvfb", "-displayfd", std::to_string(fd), "-screen", "0", screen,
+                           "-nolisten", "tcp", "-noreset"},
+                          env, "", -1, "/dev/null", "/dev/null");
+    } catch (...) {
+        ::close(fd);
+        ::close(fds[0]);
+        throw;
+    }
+    ::close(fd);
+    std::string number;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buf[32];
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fds[0]);
+    if (number.empty() || number.find('\n') == std::string::npos) {
+        delete xvfb_;
+        xvfb_ = nullptr;
+        throw std::runtime_error("Xvfb did not start (Debian packages: xvfb, xdotool)");
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+    XSetErrorHandler(ignore_x_error);
+    dpy_ = XOpenDisplay(display_.c_str());
+    if (!dpy_) {
+        delete xvfb_;
+        throw std::runtime_error("cannot connect to " + display_);
+    }
+}
+
+XServer::~XServer() {
+    if (dpy_) XCloseDisplay(D(dpy_));
+    delete xvfb_;
+}
+
+unsigned long XServer::find_window(const std::string& title, milliseconds limit) {
+    Window found = 0;
+    Display* d = D(dpy_);
+    wait_until(
+        [&] {
+            Window root_ret, parent_ret, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent_ret, &kids, &n)) return false;
+            for (unsigned i = 0; i < n && !found; ++i) {
+                XWindowAttributes wa;
+                if (XGetWindowAttributes(d, kids[i], &wa) && wa.map_state == IsViewable &&
+                    utf8_title(d, kids[i]) == title)
+                    found = kids[i];
+            }
+            if (kids) XFree(kids);
+            return found != 0;
+        },
+        limit);
+    return found;
+}
+
+XServer::Size XServer::size_of(unsigned long window) {
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(D(dpy_), window, &wa)) return {};
+    return {wa.width, wa.height};
+}
+
+void XServer::resize(unsigned long window, int width, int height) {
+    // At the top left, so that the whole window stays on the screen and can
+    // be read back.
+    XMoveResizeWindow(D(dpy_), window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(D(dpy_), False);
+}
+
+e2e::Image XServer::screenshot(unsigned long window) {
+    e2e::Image im;
+    const Size s = size_of(window);
+    if (s.width <= 0) return im;
+    XImage* x = XGetImage(D(dpy_), window, 0, 0, static_cast<unsigned>(s.width),
+                          static_cast<unsigned>(s.height), AllPlanes, ZPixmap);
+    if (!x) return im;
+    // Channel masks of the 24-bit visual; each channel is taken to 8 bits.
+    auto channel = [](unsigned long px, unsigned long mask) -> std::uint32_t {
+        if (!mask) return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        return static_cast<std::uint32_t>((px & mask) >> shift) & 0xFF;
+    };
+    im.width = s.width;
+    im.height = s.height;
+    im.rgb.resize(static_cast<std::size_t>(s.width) * s.height);
+    for (int y = 0; y < s.height; ++y)
+        for (int x0 = 0; x0 < s.width; ++x0) {
+            const unsigned long px = XGetPixel(x, x0, y);
+            im.rgb[static_cast<std::size_t>(y) * s.width + x0] =
+                channel(px, x->red_mask) << 16 | channel(px, x->green_mask) << 8 |
+                channel(px, x->blue_mask);
+        }
+    XDestroyImage(x);
+    return im;
+}
+
+void XServer::request_close(unsigned long window) {
+    Display* d = D(dpy_);
+    XEvent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &ev);
+    XSync(d, False);
+}
+
+bool XServer::key(unsigned long window, const std::vector<std::string>& keys, bool ends_run) {
+    std::vector<std::string> argv = {"xdotool", "key", "--window", std::to_string(window)};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    std::vector<std::string> env = {"DISPLAY=" + display_, "PATH=/usr/bin:/bin"};
+    const std::string log = "/tmp/xdotool-" + std::to_string(::getpid()) + ".log";
+    Child c(argv, env, "", -1, log, log);
+    const int status = c.wait(std::chrono::seconds(20));
+    if (status != 0 && !ends_run) {
+        std::FILE* f = std::fopen(log.c_str(), "r");
+        char buf[512] = {};
+        if (f) {
+            const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+            buf[n] = 0;
+            std::fclose(f);
+        }
+        std::fprintf(stderr, "xdotool status %d: %s\n", status, buf);
+    }
+    ::unlink(log.c_str());
+    return status == 0;
+}
+
+// ---- plotview ----------------------------------------------------------------
+
+std::vector<std::string> run_env(const e2e::Sandbox& sb, const std::string& display,
+                                 const std::vector<std::string>& extra) {
+    std::vector<std::string> env = {"PATH=" + sb.dir() + "/bin:/usr/bin:/bin",
+                                    "PLOTVIEW_PRN=" + sb.path("PRN"), "TMPDIR=" + sb.path("tmp"),
+                                    "SANDBOX=" + sb.dir()};
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    for (char** e = environ; *e; ++e)
+        for (const char* keep : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=", "HOME="})
+            if (std::strncmp(*e, keep, std::strlen(keep)) == 0) env.push_back(*e);
+#ifdef WINDOW_LSAN_SUPPRESSIONS
+    // The X and SDL libraries keep some allocations until the process ends.
+    bool have_lsan = false;
+    for (auto& e : env)
+        if (e.rfind("LSAN_OPTIONS=", 0) == 0) {
+            e += ":suppressions=" WINDOW_LSAN_SUPPRESSIONS;
+            have_lsan = true;
+        }
+    if (!have_lsan) env.push_back("LSAN_OPTIONS=suppressions=" WINDOW_LSAN_SUPPRESSIONS);
+#endif
+    // NAME=value replaces NAME; a bare NAME removes it.
+    for (const auto& x : extra) {
+        const std::string key = x.substr(0, x.find('=')) + "=";
+        for (auto it = env.begin(); it != env.end();) it = it->rfind(key, 0) == 0 ? env.erase(it) : it + 1;
+        if (x.find('=') != std::string::npos) env.push_back(x);
+    }
+    return env;
+}
+
+Run::Run(const e2e::Sandbox& sb, const std::vector<std::string>& args, const std::string& display,
+         const std::vector<std::string>& env, int stdin_fd)
+    : sb_(sb),
+      child_(
+          [&] {
+              std::vector<std::string> a = {"/usr/bin/timeout", "-k", "5", "120", PLOTVIEW_BIN};
+              a.insert(a.end(), args.begin(), args.end());
+              return a;
+          }(),
+          run_env(sb, display, env), sb.dir(), stdin_fd, sb.path(".wout"), sb.path(".werr")) {}
+
+const std::string& Run::out() const {
+    out_ = sb_.read(".wout");
+    return out_;
+}
+
+std::string Run::err() const { return sb_.read(".werr"); }
+
+}  // namespace xw

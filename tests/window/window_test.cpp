@@ -1,0 +1,340 @@
+// The window as a user meets it, each test on its own Xvfb: the screen shown
+// scaled and letterboxed pixel for pixel (read back from the X server), the
+// console's text over it but never in the snapshot, keys typed into the
+// window, closing it at any point, and the headless cases.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/font_bitmap.h"
+#include "window_support.h"
+
+using namespace std::chrono_literals;
+using e2e::Image;
+using e2e::Sandbox;
+
+namespace {
+
+const std::string title = "plotview \xE2\x80\x94 plot.plt";
+const std::string end_prompt = "\x1b[2J    Press  <e> for exit  <c> for hard-copy ";
+const std::string page_prompt = "\x1b[2J     Press <ret> key. ";
+constexpr std::uint32_t white = 0xFFFFFF, black = 0;
+
+// A picture in all eight pens, kept below the text screen's first rows.
+const std::string colour_plot =
+    "J1\nM100,1500\nD2400,1500\nJ2\nM100,1300\nD2400,1300\nJ3\nM100,1100\nD2400,1100\n"
+    "J4\nM100,900\nD2400,900\nJ5\nM100,700\nD2400,700\nJ6\nM100,500\nD2400,500\n"
+    "J7\nM100,300\nD2400,300\nJ8\nM100,100\nD2400,1700\nJ1\nI-1000,-1500\n";
+
+// What the window must show: the screen scaled by k at (ox, oy) on black,
+// and over it the text rows in the 8 x 16 bitmap face, white.
+Image expected_window(const Image& screen, int width, int height, int k, int ox, int oy,
+                      const std::vector<std::string>& text) {
+    Image im;
+    im.width = width;
+    im.height = height;
+    im.rgb.assign(static_cast<std::size_t>(width) * height, black);
+    for (int sy = 0; sy < screen.height; ++sy)
+        for (int sx = 0; sx < screen.width; ++sx) {
+            std::uint32_t v = screen.at(sx, sy);
+            const std::size_t r = static_cast<std::size_t>(sy / 16), c = static_cast<std::size_t>(sx / 8);
+            if (r < text.size() && c < text[r].size()) {
+                const int ch = static_cast<unsigned char>(text[r][c]);
+                if (ch >= gfx::font::bitmap_first && ch < gfx::font::bitmap_first + gfx::font::bitmap_count &&
+                    (gfx::font::bitmap_glyphs[ch - gfx::font::bitmap_first][sy % 16] & (0x80 >> (sx % 8))))
+                    v = white;
+            }
+            for (int dy = 0; dy < k; ++dy)
+                for (int dx = 0; dx < k; ++dx) {
+                    const int x = ox + sx * k + dx, y = oy + sy * k + dy;
+                    if (x >= 0 && x < width && y >= 0 && y < height)
+                        im.rgb[static_cast<std::size_t>(y) * width + x] = v;
+                }
+        }
+    return im;
+}
+
+int differences(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) n += a.rgb[i] != b.rgb[i];
+    return n;
+}
+
+// Polls screenshots until one equals want; the last difference count otherwise.
+int settle_on(xw::XServer& x, unsigned long win, const Image& want) {
+    int last = -2;
+    xw::wait_until([&] { return (last = differences(x.screenshot(win), want)) == 0; }, 20s);
+    return last;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A pseudo-terminal for plotview's standard input, as when run from a shell.
+struct Terminal {
+    int master = -1, slave = -1;
+    Terminal() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+        slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~Terminal() {
+        if (slave >= 0) ::close(slave);
+        if (master >= 0) ::close(master);
+    }
+    void type(const std::string& keys) const {
+        ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    // Line mode with echo, as the shell had it before the run.
+    bool restored() const {
+        termios t;
+        return ::tcgetattr(slave, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+    }
+};
+
+}  // namespace
+
+// ---- Size, scale, letterbox, text layer, keys ------------------------------
+
+struct Geometry {
+    const char* name;
+    int screen_w, screen_h;  // the X screen
+    int resize_w, resize_h;  // resized to this before the hard copy (0: not)
+    int win_w, win_h;        // the window then
+    int k, ox, oy;           // scale and placement of the picture
+};
+
+void PrintTo(const Geometry& g, std::ostream* os) { *os << g.name; }
+
+class WindowGeometry : public testing::TestWithParam<Geometry> {};
+
+TEST_P(WindowGeometry, ShowsTheScreenScaledWithTheTextOverItAndTakesKeys) {
+    const Geometry g = GetParam();
+    xw::XServer x(g.screen_w, g.screen_h);
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    // Standard input ends at once: every key below comes through the window.
+    xw::Run run(sb, {"plot.plt"}, x.display());
+    const unsigned long win = x.find_window(title, 30s);
+    ASSERT_NE(win, 0u) << run.err();
+    ASSERT_TRUE(xw::wait_until([&] { return ends_with(run.out(), end_prompt); }, 30s)) << run.out();
+    if (g.resize_w) x.resize(win, g.resize_w, g.resize_h);
+    ASSERT_TRUE(x.key(win, {"c"}));
+    ASSERT_TRUE(xw::wait_until([&] { return sb.shot_count() == 1; }, 30s)) << run.err();
+    const Image shot = sb.shot(0);
+
+    const Image want = expected_window(shot, g.win_w, g.win_h, g.k, g.ox, g.oy, {end_prompt.substr(4) + "c"});
+    EXPECT_EQ(settle_on(x, win, want), 0);
+    const xw::XServer::Size s = x.size_of(win);
+    EXPECT_EQ(s.width, g.win_w);
+    EXPECT_EQ(s.height, g.win_h);
+    // The prompt shows in the window, and the snapshot holds none of it.
+    const Image plain = expected_window(shot, g.win_w, g.win_h, g.k, g.ox, g.oy, {});
+    EXPECT_GT(differences(want, plain), 200 * g.k * g.k);
+    for (int y = 0; y < 16; ++y)
+        for (int x0 = 0; x0 < 640; ++x0) ASSERT_EQ(shot.at(x0, y), black) << x0 << "," << y;
+
+    x.key(win, {"e"}, true);
+    EXPECT_EQ(run.wait(30s), 0);
+    EXPECT_EQ(run.out(), end_prompt + "ce");
+    EXPECT_EQ(sb.shot_count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowGeometry,
+    testing::Values(Geometry{"TwiceWhereItFits", 1920, 1080, 0, 0, 1280, 800, 2, 0, 0},
+                    Geometry{"OnceOnASmallDesktop", 1024, 768, 0, 0, 640, 400, 1, 0, 0},
+                    Geometry{"ResizedWideAndTall", 1920, 1080, 1900, 1060, 1900, 1060, 2, 310, 130},
+                    Geometry{"ResizedJustAboveOnce", 1920, 1080, 700, 450, 700, 450, 1, 30, 25},
+                    Geometry{"ResizedNarrowAndTall", 1920, 1080, 1000, 1000, 1000, 1000, 1, 180, 300}),
+    [](const testing::TestParamInfo<Geometry>& i) { return std::string(i.param.name); });
+
+// ---- Page breaks and keys from both sides ------------------------------------
+
+TEST(Window, PageBreaksTakeReturnFromWindowAndTerminal) {
+    xw::XServer x(1920, 1080);
+    Sandbox sb;
+    const std::vector<std::string> pages = {"J2\nM500,500\nD2000,500\n", "J3\nM500,900\nD2000,900\n",
+                                            "J4\nM500,1300\nD2000,1300\n", "J5\nM300,300\nD2200,1600\n"};
+    // Each page as the headless build draws it alone: what the window must show.
+    std::vector<Image> page_screens;
+    for (const auto& p : pages) page_screens.push_back(sb.screen_of(p));
+    sb.write("plot.plt", pages[0] + "/\n" + pages[1] + "/\n" + pages[2] + "/\n" + pages[3]);
+    const int shots_before = sb.shot_count();
+
+    Terminal term;
+    ASSERT_GE(term.slave, 0);
+    xw::Run run(sb, {"plot.plt"}, x.display(), {}, term.slave);
+    const unsigned long win = x.find_window(title, 30s);
+    ASSERT_NE(win, 0u) << run.err();
+
+    std::string out;
+    auto shows = [&](const std::string& tail) {
+        out += tail;
+        return xw::wait_until([&] { return run.out() == out; }, 30s);
+    };
+    // Page 1: other keys from both sides are echoed and ignored; Return in the window goes on.
+    ASSERT_TRUE(shows(page_prompt)) << run.out();
+    EXPECT_EQ(settle_on(x, win, expected_window(page_screens[0], 1280, 800, 2, 0, 0, {page_prompt.substr(4)})), 0);
+    ASSERT_TRUE(x.key(win, {"x"}));
+    ASSERT_TRUE(shows("x"));
+    term.type("y");
+    ASSERT_TRUE(shows("y"));
+    EXPECT_EQ(settle_on(x, win, expected_window(page_screens[0], 1280, 800, 2, 0, 0, {page_prompt.substr(4) + "xy"})), 0);
+    ASSERT_TRUE(x.key(win, {"Return"}));
+    ASSERT_TRUE(shows("\r\x1b[2J" + page_prompt)) << run.out();
+    EXPECT_EQ(settle_on(x, win, expected_window(page_screens[1], 1280, 800, 2, 0, 0, {page_prompt.substr(4)})), 0);
+    // Page 2: the keypad's Enter; page 3: Return from the terminal.
+    ASSERT_TRUE(x.key(win, {"KP_Enter"}));
+    ASSERT_TRUE(shows("\r\x1b[2J" + page_prompt)) << run.out();
+    EXPECT_EQ(settle_on(x, win, expected_window(page_screens[2], 1280, 800, 2, 0, 0, {page_prompt.substr(4)})), 0);
+    term.type("\r");
+    ASSERT_TRUE(shows("\r\x1b[2J" + end_prompt)) << run.out();
+    // The hard copy from the terminal, the end from the window.
+    term.type("c");
+    ASSERT_TRUE(xw::wait_until([&] { return sb.shot_count() == shots_before + 1; }, 30s));
+    EXPECT_EQ(differences(sb.shot(shots_before), page_screens[3]), 0);
+    EXPECT_EQ(settle_on(x, win, expected_window(page_screens[3], 1280, 800, 2, 0, 0, {end_prompt.substr(4) + "c"})), 0);
+    x.key(win, {"e"}, true);
+    EXPECT_EQ(run.wait(30s), 0);
+    EXPECT_EQ(run.out(), out + "ce");
+    EXPECT_TRUE(term.restored());
+}
+
+// ---- Closing the window --------------------------------------------------------
+
+enum class Where { mid_file, page_break, end_prompt };
+
+void PrintTo(Where w, std::ostream* os) { *os << static_cast<int>(w); }
+
+class WindowClose : public testing::TestWithParam<Where> {};
+
+TEST_P(WindowClose, EndsTheRunAtOnceAndRestoresTheTerminal) {
+    const Where where = GetParam();
+    signal(SIGPIPE, SIG_IGN);
+    xw::XServer x(1920, 1080);
+    Sandbox sb;
+    const std::string line_plot = "J2\nM500,500\nD2000,1300\n";
+    // The feeder below draws the line in both directions, as here.
+    const Image line_screen = sb.screen_of(line_plot + "D500,500\n");
+    const int shots_before = sb.shot_count();
+
+    // Mid-file: the command file is a pipe that never ends, fed with the same
+    // line over and over, so the run can only end by the close.
+    std::atomic<bool> stop{false};
+    std::thread feeder;
+    if (where == Where::mid_file) {
+        ::unlink(sb.path("plot.plt").c_str());
+        ASSERT_EQ(::mkfifo(sb.path("plot.plt").c_str(), 0600), 0);
+    } else {
+        sb.write("plot.plt", line_plot + (where == Where::page_break ? "/\nD500,500\n" : ""));
+    }
+    Terminal term;
+    ASSERT_GE(term.slave, 0);
+    xw::Run run(sb, {"plot.plt"}, x.display(), {}, term.slave);
+    if (where == Where::mid_file) {
+        feeder = std::thread([&] {
+            const int fd = ::open(sb.path("plot.plt").c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            std::string chunk = line_plot;
+            while (chunk.size() < 60000) chunk += "D500,500\nD2000,1300\n";
+            bool first = true;
+            while (!stop) {
+                const std::string& bytes = first ? chunk : chunk.substr(line_plot.size());
+                first = false;
+                if (::write(fd, bytes.data(), bytes.size()) < 0) break;  // the reader is gone
+            }
+            ::close(fd);
+        });
+    }
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        ~Join() {
+            stop = true;
+            if (t.joinable()) t.join();
+        }
+    } join{stop, feeder};
+
+    const unsigned long win = x.find_window(title, 30s);
+    ASSERT_NE(win, 0u) << run.err();
+    switch (where) {
+    case Where::mid_file:
+        // The picture is shown while the file is still being drawn.
+        EXPECT_EQ(settle_on(x, win, expected_window(line_screen, 1280, 800, 2, 0, 0, {})), 0);
+        EXPECT_EQ(run.out(), "");
+        break;
+    case Where::page_break:
+        ASSERT_TRUE(xw::wait_until([&] { return run.out() == page_prompt; }, 30s)) << run.out();
+        break;
+    case Where::end_prompt:
+        ASSERT_TRUE(xw::wait_until([&] { return run.out() == end_prompt; }, 30s)) << run.out();
+        break;
+    }
+    EXPECT_TRUE(run.running());
+    x.request_close(win);
+    EXPECT_EQ(run.wait(30s), 0) << run.err();
+    // Nothing after the close: no further prompt, no hard copy.
+    EXPECT_EQ(run.out(), where == Where::mid_file ? "" : where == Where::page_break ? page_prompt : end_prompt);
+    EXPECT_EQ(sb.shot_count(), shots_before);
+    EXPECT_TRUE(term.restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowClose,
+                         testing::Values(Where::mid_file, Where::page_break, Where::end_prompt),
+                         [](const testing::TestParamInfo<Where>& i) {
+                             return std::string(i.param == Where::mid_file     ? "MidFile"
+                                                : i.param == Where::page_break ? "AtPageBreak"
+                                                                               : "AtEndPrompt");
+                         });
+
+// ---- No window -------------------------------------------------------------------
+
+struct Headless {
+    const char* name;
+    std::vector<std::string> env;  // "DISPLAY=<live>" stands for the test's server
+};
+
+void PrintTo(const Headless& h, std::ostream* os) { *os << h.name; }
+
+class WindowHeadless : public testing::TestWithParam<Headless> {};
+
+// Headless, the run ends when standard input has no more keys; with a window
+// it would go on waiting for the window's keys.
+TEST_P(WindowHeadless, NoWindowAndKeysFromStandardInputAlone) {
+    xw::XServer x(1920, 1080);
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    std::vector<std::string> env = GetParam().env;
+    for (auto& e : env)
+        if (e == "DISPLAY=<live>") e = "DISPLAY=" + x.display();
+    xw::Run run(sb, {"plot.plt"}, x.display(), env);
+    EXPECT_EQ(run.wait(60s), 0) << run.err();
+    EXPECT_EQ(run.out(), end_prompt);
+    EXPECT_EQ(x.find_window(title, 0ms), 0u);
+}
+
+const Headless headless_cases[] = {
+    {"VideoDriverDummy", {"DISPLAY=<live>", "SDL_VIDEODRIVER=dummy"}},
+    {"VideoDriverOffscreen", {"DISPLAY=<live>", "SDL_VIDEODRIVER=offscreen"}},
+    {"NoDisplay", {"DISPLAY"}},
+    {"DisplayUnreachable", {"DISPLAY=:59999"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowHeadless, testing::ValuesIn(headless_cases),
+                         [](const testing::TestParamInfo<Headless>& i) {
+                             return std::string(i.param.name);
+                         });
