@@ -126,21 +126,22 @@ void draw_stroked(int x, int y, const unsigned char* text) {
                        base + stroke_px(font::stroke_min_y), base + stroke_px(font::stroke_max_y)))
             continue;
         // Every point lies within a glyph that is partly on the screen, so
-        // its screen position is near the screen and fits an int.
-        int px = 0, py = 0, in_stroke = 0;
-        for (int i = 0; i <= g.count; ++i) {
-            const std::int8_t* pt = i < g.count ? font::stroke_points[g.first + i] : nullptr;
-            if (!pt || pt[0] == font::stroke_pen_up) {
-                if (in_stroke == 1) line(px, py, px, py);  // a stroke of one point
-                in_stroke = 0;
+        // its screen position is near the screen and fits an int. Each stroke
+        // has two points or more.
+        int px = 0, py = 0;
+        bool pen_down = false;
+        for (int i = 0; i < g.count; ++i) {
+            const std::int8_t* pt = font::stroke_points[g.first + i];
+            if (pt[0] == font::stroke_pen_up) {
+                pen_down = false;
                 continue;
             }
             const std::int64_t u = stroke_px(left + pt[0]), v = base + stroke_px(pt[1]);
             const int qx = static_cast<int>(f.sx(u, v)), qy = static_cast<int>(f.sy(u, v));
-            if (in_stroke) line(px, py, qx, qy);
+            if (pen_down) line(px, py, qx, qy);
             px = qx;
             py = qy;
-            ++in_stroke;
+            pen_down = true;
         }
     }
 }

@@ -58,7 +58,9 @@ def read_jhf(text):
                 current.append((x, y))
         if current:
             strokes.append(current)
-        yield left, right, strokes
+        # A lone point becomes a stroke of no length, so that every stroke
+        # is drawn as lines between successive points.
+        yield left, right, [st if len(st) > 1 else st * 2 for st in strokes]
 
 
 def main():

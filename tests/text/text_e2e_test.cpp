@@ -1,0 +1,96 @@
+// Text as a user sees it: build/plotview runs a plot file, the stand-in copier
+// keeps the screen snapshot, and the picture is read back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "e2e_support.h"
+
+using e2e::Sandbox;
+
+namespace {
+
+constexpr std::uint32_t white = 0xFFFFFF, black = 0;
+
+bool on_frame(int x, int y) {
+    return ((y == 17 || y == 381) && x >= 27 && x <= 573) ||
+           ((x == 27 || x == 573) && y >= 17 && y <= 381);
+}
+
+bool same(const e2e::Image& a, const e2e::Image& b) {
+    return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+// The pen M1000,1000 is column 245, row 179.
+constexpr int col = 245, row = 179;
+
+}  // namespace
+
+TEST(TextOnScreen, BothFacesAroundThePen) {
+    Sandbox sb;
+    // Stroked, standing on the pen; then bitmap, hanging below and left of it.
+    const auto im = sb.screen_of("M1000,1000\nS2\nP ABC\nS4\nQ2\nP ABC\n");
+    int stroked = 0, bitmap = 0;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            if (on_frame(x, y) || im.at(x, y) == black) continue;
+            EXPECT_EQ(im.at(x, y), white);
+            const bool in_stroked = x > col && x < col + 30 && y >= row - 7 && y <= row;
+            const bool in_bitmap = x <= col && x >= col - 31 && y >= row && y <= row + 15;
+            EXPECT_TRUE(in_stroked || in_bitmap) << x << " " << y;
+            stroked += in_stroked;
+            bitmap += in_bitmap;
+        }
+    EXPECT_GT(stroked, 20);
+    EXPECT_GT(bitmap, 60);
+    EXPECT_EQ(im.at(col - 31 + 8 + 1, row + 6), white);  // the middle bar of the bitmap A
+}
+
+TEST(TextOnScreen, BytesOutsideTheTextRangeAreDroppedFromTheLine) {
+    Sandbox sb;
+    const auto plain = sb.screen_of("M1000,1000\nP ABC, 5\n");
+    const auto noisy = sb.screen_of("M1000,1000\nP A\xa4" "B\x01" "C,\t \xff" "5\r\n");
+    EXPECT_TRUE(same(plain, noisy));
+    EXPECT_GT(e2e::count(plain, white), 1820 + 60);  // the frame and the text
+}
+
+TEST(TextOnScreen, PrintAloneOnTheLastLineDrawsWhatSlotZeroHolds) {
+    Sandbox sb;
+    const auto alone = sb.screen_of("M1000,1000\nP HI\nM1200,1000\n\nP");
+    const auto typed = sb.screen_of("M1000,1000\nP HI\nM1200,1000\n\nP1200\n");
+    const auto without = sb.screen_of("M1000,1000\nP HI\nM1200,1000\n");
+    EXPECT_TRUE(same(alone, typed));
+    EXPECT_FALSE(same(alone, without));
+}
+
+TEST(TextOnScreen, ReadmePicturesAreTheProgramsOwnScreen) {
+    // docs/images/<picture> is the snapshot of the example (or of its first
+    // page, the part before its first page break) at the end-of-run prompt.
+    struct Case {
+        const char* example;
+        bool first_page;
+        const char* picture;
+    } cases[] = {
+        {"chart.plt", false, "chart.png"},
+        {"graph.plt", true, "graph-1.png"},
+        {"graph.plt", false, "graph-2.png"},
+    };
+    const std::string root = SOURCE_DIR;
+    for (const auto& c : cases) {
+        Sandbox sb;
+        std::ifstream f(root + "/examples/" + c.example, std::ios::binary);
+        std::string plot((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(plot.empty()) << c.example;
+        std::string keys = "ce";
+        const auto brk = plot.find("\n/");
+        if (c.first_page && brk != std::string::npos) plot.resize(brk + 1);
+        else if (brk != std::string::npos) keys = "\nce";  // Return at the page break
+        sb.write("plot.plt", plot);
+        const auto r = sb.run({"plot.plt"}, keys);
+        ASSERT_EQ(sb.shot_count(), 1) << c.example << r.err;
+        EXPECT_TRUE(same(sb.shot(0), e2e::read_png(root + "/docs/images/" + c.picture)))
+            << c.example << ": " << c.picture << " is not what the program shows";
+    }
+}
