@@ -1,8 +1,11 @@
 // Screen snapshot for the screen-copy program: an 8-bit palette PNG written
-// with libpng to a private temporary file. Relies on libpng and mkstemps.
+// with libpng to a private temporary file. Relies on libpng, mkstemps and
+// POSIX signals (the file is removed also when a signal ends the run).
 #include "platform/snapshot.h"
 
+#include <limits.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +66,66 @@ bool write_png(const char* path, std::string* why) {
     return ok;
 }
 
+namespace {
+
+// While a snapshot file exists, the signals that end a run first remove it
+// and then go on to the action they had before (the terminal's restoring
+// handler, or the default), so that no snapshot outlives the run.
+constexpr int watched[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int n_watched = sizeof watched / sizeof watched[0];
+struct sigaction before[n_watched];
+bool replaced[n_watched];
+char live_path[PATH_MAX];
+
+extern "C" void remove_then_pass_on(int sig) {
+    if (live_path[0]) ::unlink(live_path);
+    for (int i = 0; i < n_watched; ++i)
+        if (watched[i] == sig && replaced[i]) sigaction(sig, &before[i], nullptr);
+    // Delivered to the earlier action once this handler returns.
+    ::raise(sig);
+}
+
+sigset_t watched_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : watched) sigaddset(&set, sig);
+    return set;
+}
+
+void guard(const std::string& path) {
+    if (path.size() >= sizeof live_path) return;
+    const sigset_t set = watched_set();
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &set, &old);
+    std::memcpy(live_path, path.c_str(), path.size() + 1);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = remove_then_pass_on;
+    sigemptyset(&sa.sa_mask);
+    for (int i = 0; i < n_watched; ++i) {
+        sigaction(watched[i], nullptr, &before[i]);
+        replaced[i] = before[i].sa_handler != SIG_IGN;  // an ignored signal stays ignored
+        if (replaced[i]) sigaction(watched[i], &sa, nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace
+
+void remove_temp(const std::string& path) {
+    const sigset_t set = watched_set();
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &set, &old);
+    ::unlink(path.c_str());
+    if (path == live_path) {
+        live_path[0] = 0;
+        for (int i = 0; i < n_watched; ++i)
+            if (replaced[i]) sigaction(watched[i], &before[i], nullptr);
+    }
+    // A signal that came meanwhile now takes its earlier action.
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 std::string write_temp(std::string* why) {
     const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/plotview-XXXXXX.png";
@@ -71,12 +134,13 @@ std::string write_temp(std::string* why) {
         *why = path + ": " + std::strerror(errno);
         return std::string();
     }
+    guard(path);
     ::fchmod(fd, S_IRUSR | S_IWUSR);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
         *why = std::strerror(errno);
         ::close(fd);
-        ::unlink(path.c_str());
+        remove_temp(path);
         return std::string();
     }
     bool ok = write_stream(f, why);
@@ -85,7 +149,7 @@ std::string write_temp(std::string* why) {
         ok = false;
     }
     if (!ok) {
-        ::unlink(path.c_str());
+        remove_temp(path);
         return std::string();
     }
     return path;

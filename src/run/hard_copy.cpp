@@ -30,7 +30,7 @@ void hard_copy() {
                 std::fprintf(stderr, "plotview: gcopym: %s\n", why.c_str());
             else if (status != 0)
                 std::fprintf(stderr, "plotview: gcopym: exited with status %d\n", status);
-            std::remove(shot.c_str());
+            snap::remove_temp(shot);
         }
     }
     prn::send("\r\f", 2);
