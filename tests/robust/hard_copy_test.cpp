@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -179,5 +181,26 @@ TEST(Printer, ReadOnlyFile) {
     EXPECT_EQ(sb.read("PRN"), "");
     expect_snapshots_private_and_removed(sb, 2);
 }
+
+}  // namespace
+
+namespace {
+
+// plotview itself ended by a signal while the copier runs (the copier sends
+// it to its parent, plotview): it dies by that signal, and the snapshot is
+// removed all the same.
+class SignalDuringCopy : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalDuringCopy, RemovesTheSnapshot) {
+    e2e::Sandbox sb;
+    install_copier(sb, copier("kill -" + std::to_string(GetParam()) + " $PPID; sleep 1"));
+    const auto r = robust::run_plot(sb, plot, "ce");
+    EXPECT_EQ(r.status, 128 + GetParam());
+    EXPECT_EQ(r.err, "");
+    expect_snapshots_private_and_removed(sb, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
