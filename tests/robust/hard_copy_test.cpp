@@ -182,9 +182,6 @@ TEST(Printer, ReadOnlyFile) {
     expect_snapshots_private_and_removed(sb, 2);
 }
 
-}  // namespace
-
-namespace {
 
 // plotview itself ended by a signal while the copier runs (the copier sends
 // it to its parent, plotview): it dies by that signal, and the snapshot is
@@ -202,5 +199,23 @@ TEST_P(SignalDuringCopy, RemovesTheSnapshot) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+
+// A copy that failed leaves nothing behind that spoils the next: here the
+// first copier run fails and the printer's folder is missing; the second
+// copier run works and makes the folder, so the second eject arrives.
+TEST(HardCopy, AFailedCopyDoesNotSpoilTheNext) {
+    e2e::Sandbox sb;
+    install_copier(sb, copier("if [ -e \"$SANDBOX/once\" ]; then mkdir -p \"$SANDBOX/later\"; exit 0; fi\n"
+                              "touch \"$SANDBOX/once\"; exit 3"));
+    const std::string device = sb.path("later/PRN");
+    const auto r = robust::run_plot(sb, plot, "cce", {"PLOTVIEW_PRN=" + device});
+    robust::expect_clean_end(r, "cce",
+                             "plotview: gcopym: exited with status 3\n"
+                             "plotview: printer " + device + ": No such file or directory\n");
+    EXPECT_EQ(sb.read("later/PRN"), "\r\f");
+    expect_snapshots_private_and_removed(sb, 2);
+    EXPECT_EQ(sb.shot(0).rgb, sb.shot(1).rgb);
+}
 
 }  // namespace
