@@ -386,15 +386,17 @@ bool open() {
     // The console's signal handlers restore the terminal; SDL must not replace them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // The window surface stays the system's own shared-memory image: no GPU
-    // texture in between (which would also re-create the window).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0) {
         SDL_Quit();
         return false;
     }
+    // On X11 the window surface stays the system's own shared-memory image,
+    // with no GPU texture in between (which would also re-create the window
+    // and lose its title). Other systems keep SDL's choice: some have only
+    // the texture.
+    if (SDL_strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Twice the size where that fits the desktop (with room for a title bar).
     int scale = 1;
     SDL_Rect usable;
