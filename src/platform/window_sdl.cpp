@@ -3,11 +3,12 @@
 // screen over it, white text on a transparent ground as on the machine.
 // Relies on SDL2's window surface (software, nearest-neighbour by construction)
 // and on the console's key-source and output-observer hooks. Limits: while the
-// file is read without any drawing, events wait for the next drawing call.
+// file is read without any drawing, events wait for the next drawing call;
+// only printable ASCII, Return, Enter, Backspace, Tab and Escape are keys.
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -115,7 +116,8 @@ struct Window {
     bool geometry_changed = true;     // the whole surface must be repainted
     bool exposed = false;             // the window needs its surface again
     bool closed = false;
-    Uint64 last_tick = 0;
+    Uint64 last_tick = 0;             // ms: events last handled while drawing
+    Uint64 next_present = 0;          // ms: earliest present while drawing
     std::string caption;
     TextScreen text;
     KeyQueue keys;
@@ -208,13 +210,18 @@ bool acquire_surface() {
     return true;
 }
 
+// Row y of a 32-bit target.
+std::uint32_t* target_row(SDL_Surface* t, int y) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(t->pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * t->pitch);
+}
+
 // Fills one k x k block (clipped to the target) in a 32-bit target.
 void fill_block(SDL_Surface* t, int x, int y, int k, std::uint32_t v) {
     for (int dy = 0; dy < k; ++dy) {
         const int yy = y + dy;
         if (yy < 0 || yy >= t->h) continue;
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(t->pixels) +
-                                                     static_cast<std::ptrdiff_t>(yy) * t->pitch);
+        std::uint32_t* row = target_row(t, yy);
         for (int dx = 0; dx < k; ++dx) {
             const int xx = x + dx;
             if (xx >= 0 && xx < t->w) row[xx] = v;
@@ -222,45 +229,70 @@ void fill_block(SDL_Surface* t, int x, int y, int k, std::uint32_t v) {
     }
 }
 
-// Paints the scaled screen and the text layer into a 32-bit target.
-void paint(SDL_Surface* t) {
+// An area of the screen in screen pixels, [x0, x1) x [y0, y1).
+struct Area {
+    int x0 = 0, y0 = 0, x1 = gfx::width, y1 = gfx::height;
+};
+
+// The screen as last shown, to find what changed since: a present sends only
+// that area to the display, which keeps presents cheap while a file draws.
+std::uint8_t shown[gfx::height][gfx::width];
+
+// The bounding box of the pixels that differ from the shown copy, which is
+// brought up to date; false when nothing differs.
+bool changed_area(Area* a) {
+    const gfx::Screen& s = gfx::screen();
+    int x0 = gfx::width, x1 = 0, y0 = gfx::height, y1 = 0;
+    for (int y = 0; y < gfx::height; ++y) {
+        if (std::memcmp(s.px[y], shown[y], gfx::width) == 0) continue;
+        int l = 0, r = gfx::width;
+        while (s.px[y][l] == shown[y][l]) ++l;
+        while (s.px[y][r - 1] == shown[y][r - 1]) --r;
+        std::memcpy(&shown[y][l], &s.px[y][l], static_cast<std::size_t>(r - l));
+        x0 = std::min(x0, l);
+        x1 = std::max(x1, r);
+        if (y0 > y) y0 = y;
+        y1 = y + 1;
+    }
+    if (x0 >= x1) return false;
+    *a = Area{x0, y0, x1, y1};
+    return true;
+}
+
+// Paints an area of the screen, scaled, and the text layer over the picture
+// into a 32-bit target; everything is clipped to the target.
+void paint(SDL_Surface* t, const Area& a) {
     const int k = w.scale;
     const gfx::Screen& s = gfx::screen();
-    // The picture, clipped to the target when the window is smaller than it.
-    const int tx0 = std::max(w.ox, 0);       // first target column of the picture
-    const int px0 = tx0 - w.ox;              // its column in the scaled picture
-    const int vis_w = std::min(gfx::width * k - px0, t->w - tx0);
-    if (vis_w <= 0) return;
-    for (int y = 0; y < gfx::height; ++y) {
+    // Target columns of the area, clipped.
+    const int tx0 = std::max(w.ox + a.x0 * k, 0), tx1 = std::min(w.ox + a.x1 * k, t->w);
+    if (tx0 >= tx1) return;
+    for (int y = a.y0; y < a.y1; ++y) {
         const std::uint8_t* src = s.px[y];
         std::uint32_t* first = nullptr;
         for (int r = 0; r < k; ++r) {
             const int ty = w.oy + y * k + r;
             if (ty < 0 || ty >= t->h) continue;
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(t->pixels) +
-                                                         static_cast<std::ptrdiff_t>(ty) * t->pitch) +
-                        tx0;
-            if (first) {  // the same source row again
-                std::memcpy(row, first, static_cast<std::size_t>(vis_w) * 4);
+            std::uint32_t* row = target_row(t, ty);
+            if (first) {  // the same screen row again
+                std::memcpy(row + tx0, first + tx0, static_cast<std::size_t>(tx1 - tx0) * 4);
                 continue;
             }
             first = row;
-            if (px0 == 0 && vis_w == gfx::width * k) {
-                for (int x = 0; x < gfx::width; ++x) {
-                    const std::uint32_t v = w.colour[src[x] & 7];
-                    for (int j = 0; j < k; ++j) *row++ = v;
-                }
-            } else {
-                for (int px = 0; px < vis_w; ++px) row[px] = w.colour[src[(px0 + px) / k] & 7];
+            for (int x = a.x0; x < a.x1; ++x) {
+                const std::uint32_t v = w.colour[src[x] & 7];
+                const int tx = w.ox + x * k;
+                for (int j = 0; j < k; ++j)
+                    if (tx + j >= tx0 && tx + j < tx1) row[tx + j] = v;
             }
         }
     }
-    // The text screen over it: set glyph pixels in white, the ground stays.
+    // The text screen over it: glyph pixels in white, the ground stays.
+    // Cells outside the area are painted again unchanged.
     for (int r = 0; r < text_rows; ++r)
         for (int c = 0; c < text_cols; ++c) {
             const unsigned char ch = w.text.cell[r][c];
-            if (ch == 0) continue;
-            const std::uint8_t* g = glyph(ch);
+            const std::uint8_t* g = ch ? glyph(ch) : nullptr;
             if (!g) continue;
             for (int gy = 0; gy < gfx::font::bitmap_height; ++gy)
                 for (int gx = 0; gx < gfx::font::bitmap_width; ++gx)
@@ -274,21 +306,48 @@ void paint(SDL_Surface* t) {
 void present() {
     if (!acquire_surface()) return;
     SDL_Surface* t = w.staging ? w.staging : w.surface;
-    if (SDL_MUSTLOCK(t) && SDL_LockSurface(t) != 0) return;
-    if (w.geometry_changed) SDL_FillRect(t, nullptr, SDL_MapRGB(t->format, 0, 0, 0));
-    paint(t);
-    if (SDL_MUSTLOCK(t)) SDL_UnlockSurface(t);
-    if (w.staging) SDL_BlitSurface(w.staging, nullptr, w.surface, nullptr);
-    if (w.geometry_changed || w.exposed) {
-        SDL_UpdateWindowSurface(w.window);
-    } else {
-        SDL_Rect pic{std::max(w.ox, 0), std::max(w.oy, 0), std::min(gfx::width * w.scale, w.surface->w),
-                     std::min(gfx::height * w.scale, w.surface->h)};
-        SDL_UpdateWindowSurfaceRects(w.window, &pic, 1);
+    // A new surface or a changed text screen: everything; otherwise only
+    // what the drawing changed since the last present.
+    const bool all = w.geometry_changed || w.text.dirty;
+    Area area;
+    bool paint_area = true;
+    if (all)
+        std::memcpy(shown, gfx::screen().px, sizeof shown);
+    else
+        paint_area = changed_area(&area);
+    if (paint_area) {
+        if (SDL_MUSTLOCK(t) && SDL_LockSurface(t) != 0) return;
+        if (w.geometry_changed) SDL_FillRect(t, nullptr, SDL_MapRGB(t->format, 0, 0, 0));
+        paint(t, area);
+        if (SDL_MUSTLOCK(t)) SDL_UnlockSurface(t);
     }
+    const int k = w.scale;
+    SDL_Rect r{w.ox + area.x0 * k, w.oy + area.y0 * k, (area.x1 - area.x0) * k, (area.y1 - area.y0) * k};
+    const SDL_Rect whole{0, 0, w.surface->w, w.surface->h};
+    const bool on_surface = SDL_IntersectRect(&r, &whole, &r);
+    if (w.staging && w.geometry_changed) {
+        SDL_BlitSurface(w.staging, nullptr, w.surface, nullptr);
+    } else if (w.staging && paint_area && on_surface) {
+        SDL_Rect dst = r;
+        SDL_BlitSurface(w.staging, &r, w.surface, &dst);
+    }
+    if (w.geometry_changed || w.exposed)
+        SDL_UpdateWindowSurface(w.window);
+    else if (paint_area && on_surface)
+        SDL_UpdateWindowSurfaceRects(w.window, &r, 1);
     w.geometry_changed = w.exposed = false;
     w.text.dirty = false;
     w.shown_draws = gfx::draw_count;
+}
+
+// While drawing, presents take at most a twentieth of the time: on a slow
+// display (or a busy X server) the picture is refreshed less often than 60
+// times a second rather than slowing the drawing down.
+void timed_present() {
+    const Uint64 start = SDL_GetPerformanceCounter();
+    present();
+    const Uint64 took_ms = (SDL_GetPerformanceCounter() - start) * 1000 / SDL_GetPerformanceFrequency();
+    w.next_present = SDL_GetTicks64() + std::max<Uint64>(16, 19 * took_ms);
 }
 
 bool changed() {
@@ -406,8 +465,8 @@ bool open() {
     {
         const Utf8Titles utf8;
         w.window = SDL_CreateWindow(title_text(w.caption).c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, gfx::width * scale, gfx::height * scale,
-                                SDL_WINDOW_RESIZABLE);
+                                    SDL_WINDOWPOS_CENTERED, gfx::width * scale,
+                                    gfx::height * scale, SDL_WINDOW_RESIZABLE);
     }
     if (!w.window) {
         SDL_Quit();
@@ -420,7 +479,8 @@ bool open() {
     con::set_key_source(&key_source);
     con::set_output_observer(observe_output);
     pump();
-    present();
+    acquire_surface();  // set up with start-up, apart from the timed presents
+    timed_present();
     return true;
 }
 
@@ -431,7 +491,7 @@ void tick() {
     w.last_tick = now;
     pump();
     if (w.closed) con::end_run(0);
-    if (changed()) present();
+    if (now >= w.next_present && changed()) timed_present();
 }
 
 }  // namespace win

@@ -114,14 +114,14 @@ std::string utf8_title(Display* d, Window w) {
 
 }  // namespace
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, int depth) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     // Xvfb writes its display number to the inherited descriptor once it
     // accepts clients (F_DUPFD makes a copy that survives exec).
     const int fd = ::fcntl(fds[1], F_DUPFD, 10);
     ::close(fds[1]);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.push_back(*e);
     try {
@@ -206,12 +206,13 @@ e2e::Image XServer::screenshot(unsigned long window) {
     XImage* x = XGetImage(D(dpy_), window, 0, 0, static_cast<unsigned>(s.width),
                           static_cast<unsigned>(s.height), AllPlanes, ZPixmap);
     if (!x) return im;
-    // Channel masks of the 24-bit visual; each channel is taken to 8 bits.
+    // Each channel of the visual, widened to 8 bits (full intensity stays 255).
     auto channel = [](unsigned long px, unsigned long mask) -> std::uint32_t {
         if (!mask) return 0;
         int shift = 0;
         while (!((mask >> shift) & 1)) ++shift;
-        return static_cast<std::uint32_t>((px & mask) >> shift) & 0xFF;
+        const unsigned long top = mask >> shift;
+        return static_cast<std::uint32_t>(((px & mask) >> shift) * 255 / top);
     };
     im.width = s.width;
     im.height = s.height;

@@ -42,10 +42,11 @@ private:
     int status_ = -1;
 };
 
-// A private Xvfb with one screen of the given size, and a connection to it.
+// A private Xvfb with one screen of the given size and colour depth, and a
+// connection to it.
 class XServer {
 public:
-    XServer(int width, int height);
+    XServer(int width, int height, int depth = 24);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

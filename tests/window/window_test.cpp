@@ -115,6 +115,7 @@ struct Geometry {
     int resize_w, resize_h;  // resized to this before the hard copy (0: not)
     int win_w, win_h;        // the window then
     int k, ox, oy;           // scale and placement of the picture
+    int depth = 24;          // bits per pixel of the X screen
 };
 
 void PrintTo(const Geometry& g, std::ostream* os) { *os << g.name; }
@@ -123,7 +124,7 @@ class WindowGeometry : public testing::TestWithParam<Geometry> {};
 
 TEST_P(WindowGeometry, ShowsTheScreenScaledWithTheTextOverItAndTakesKeys) {
     const Geometry g = GetParam();
-    xw::XServer x(g.screen_w, g.screen_h);
+    xw::XServer x(g.screen_w, g.screen_h, g.depth);
     Sandbox sb;
     sb.write("plot.plt", colour_plot);
     // Standard input ends at once: every key below comes through the window.
@@ -159,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Geometry{"OnceOnASmallDesktop", 1024, 768, 0, 0, 640, 400, 1, 0, 0},
                     Geometry{"ResizedWideAndTall", 1920, 1080, 1900, 1060, 1900, 1060, 2, 310, 130},
                     Geometry{"ResizedJustAboveOnce", 1920, 1080, 700, 450, 700, 450, 1, 30, 25},
-                    Geometry{"ResizedNarrowAndTall", 1920, 1080, 1000, 1000, 1000, 1000, 1, 180, 300}),
+                    Geometry{"ResizedNarrowAndTall", 1920, 1080, 1000, 1000, 1000, 1000, 1, 180, 300},
+                    Geometry{"SixteenBitDisplay", 1920, 1080, 0, 0, 1280, 800, 2, 0, 0, 16}),
     [](const testing::TestParamInfo<Geometry>& i) { return std::string(i.param.name); });
 
 // ---- Page breaks and keys from both sides ------------------------------------
