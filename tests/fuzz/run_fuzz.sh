@@ -28,10 +28,17 @@ seconds=${1:-60}
 build=${PLOTVIEW_FUZZ_BUILD:-$root/build-fuzz}
 jobs=${PLOTVIEW_FUZZ_JOBS:-$(nproc)}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DPLOTVIEW_BENCH=OFF >/dev/null
+mkdir -p "$build"
+built=0
+if [ -f "$build/CMakeCache.txt" ] || CC=clang CXX=clang++ \
+        cmake -S "$root" -B "$build" -DPLOTVIEW_BENCH=OFF >"$build/fuzz-build.log" 2>&1; then
+    cmake --build "$build" --target fuzz_run -j "$(nproc)" >>"$build/fuzz-build.log" 2>&1 && built=1
 fi
-cmake --build "$build" --target fuzz_run -j "$(nproc)" >/dev/null
+if [ "$built" -ne 1 ]; then
+    tail -n 40 "$build/fuzz-build.log" >&2
+    echo "run_fuzz.sh: building $build/fuzz_run failed (log: $build/fuzz-build.log)" >&2
+    exit 1
+fi
 if [ ! -x "$build/fuzz_run" ]; then
     echo "run_fuzz.sh: $build/fuzz_run was not built (clang with libFuzzer needed)" >&2
     exit 1
