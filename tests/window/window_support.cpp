@@ -274,16 +274,9 @@ std::vector<std::string> run_env(const e2e::Sandbox& sb, const std::string& disp
     for (char** e = environ; *e; ++e)
         for (const char* keep : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=", "HOME="})
             if (std::strncmp(*e, keep, std::strlen(keep)) == 0) env.push_back(*e);
-#ifdef WINDOW_LSAN_SUPPRESSIONS
-    // The X and SDL libraries keep some allocations until the process ends.
-    bool have_lsan = false;
-    for (auto& e : env)
-        if (e.rfind("LSAN_OPTIONS=", 0) == 0) {
-            e += ":suppressions=" WINDOW_LSAN_SUPPRESSIONS;
-            have_lsan = true;
-        }
-    if (!have_lsan) env.push_back("LSAN_OPTIONS=suppressions=" WINDOW_LSAN_SUPPRESSIONS);
-#endif
+    // No session bus: SDL would otherwise try to start one (dbus-launch) for
+    // every run, and leave it running where dbus-x11 is installed.
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
     // NAME=value replaces NAME; a bare NAME removes it.
     for (const auto& x : extra) {
         const std::string key = x.substr(0, x.find('=')) + "=";
