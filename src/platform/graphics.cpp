@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace gfx {
 
@@ -131,6 +132,35 @@ void draw_clipped(const Axis& major, const Axis& minor, std::int64_t nmaj,
     }
 }
 
+// The same steps for a line whose ends are both on the screen, where no
+// step needs clipping (the start is step 0: minor offset 0, remainder nmaj).
+void draw_visible(int x1, int y1, int x2, int y2, std::uint8_t c) {
+    const int dx = x2 - x1, dy = y2 - y1;
+    int nmaj = dx < 0 ? -dx : dx, nmin = dy < 0 ? -dy : dy;
+    std::ptrdiff_t step_major = dx < 0 ? -1 : 1, step_minor = dy < 0 ? -width : width;
+    if (nmaj < nmin) {
+        std::swap(nmaj, nmin);
+        std::swap(step_major, step_minor);
+    }
+    const int two_maj = 2 * nmaj, two_min = 2 * nmin;
+    int r = nmaj;
+    std::uint8_t* p = &the_screen.px[y1][x1];
+    *p = c;
+    for (int count = nmaj; count > 0; --count) {
+        p += step_major;
+        r += two_min;
+        if (r >= two_maj) {
+            r -= two_maj;
+            p += step_minor;
+        }
+        *p = c;
+    }
+}
+
+bool on_screen(int x, int y) {
+    return static_cast<unsigned>(x) < unsigned{width} && static_cast<unsigned>(y) < unsigned{height};
+}
+
 }  // namespace
 
 void line(int x1, int y1, int x2, int y2) {
@@ -138,6 +168,10 @@ void line(int x1, int y1, int x2, int y2) {
     // the screen at most 60 times a second); the other calls cost one test.
     if ((++draw_count & 1023u) == 0) win::tick();
     const std::uint8_t c = static_cast<std::uint8_t>(colour_number & 7);
+    if (on_screen(x1, y1) && on_screen(x2, y2)) {
+        draw_visible(x1, y1, x2, y2, c);
+        return;
+    }
     const std::int64_t dx = static_cast<std::int64_t>(x2) - x1;
     const std::int64_t dy = static_cast<std::int64_t>(y2) - y1;
     const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
