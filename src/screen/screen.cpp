@@ -1,6 +1,9 @@
 // Screen start-up, page frame, page break, plot-to-pixel mapping and X_line.
 #include "screen/screen.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "platform/console.h"
 #include "platform/graphics.h"
 
@@ -52,24 +55,46 @@ namespace {
 constexpr double x_scale = 601.0 / 2750.0;
 constexpr double y_scale = 401.0 / 1980.0;
 
+std::int16_t low_16(std::int64_t v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(v)));
+}
+
 // Rounds an extended value to a double and truncates it toward zero to its
 // low 16 bits; false when that cannot be done without overflow.
 bool to_pixel(long double t, std::int16_t* out) {
     const double d = static_cast<double>(t);
     if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return false;
-    const auto v = static_cast<std::int64_t>(d);
-    *out = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(v)));
+    *out = low_16(static_cast<std::int64_t>(d));
+    return true;
+}
+
+// The pixel from the mapping evaluated in plain double arithmetic (b), when
+// it cannot differ from the extended evaluation: while |b| < 2^20, b and the
+// extended result rounded to a double differ by less than 2^-30 (a few
+// roundings of at most 2^-53 relative, and of the row's subtraction), so when
+// b lies further than 2^-28 from every integer both truncate to the same
+// value. Otherwise (near an integer, large, not finite) it returns false and
+// the extended evaluation decides.
+bool quick_pixel(double b, std::int16_t* out) {
+    if (!(b > -1048576.0 && b < 1048576.0)) return false;
+    const auto k = static_cast<std::int64_t>(b);
+    const double f = b - static_cast<double>(k);  // exact, between -1 and 1
+    const double d = f < 0 ? -f : f;
+    if (!(d > 0x1p-28 && d < 1.0 - 0x1p-28)) return false;
+    *out = low_16(k);
     return true;
 }
 
 }  // namespace
 
 bool map_x(double x, std::int16_t* col) {
+    if (quick_pixel((x + 125.0) * x_scale, col)) return true;
     const long double t = (static_cast<long double>(x) - -125.0L) * static_cast<long double>(x_scale);
     return to_pixel(t, col);
 }
 
 bool map_y(double y, std::int16_t* row) {
+    if (quick_pixel(400.0 - (y + 90.0) * y_scale, row)) return true;
     const long double t =
         400.0L - (static_cast<long double>(y) - -90.0L) * static_cast<long double>(y_scale);
     return to_pixel(t, row);
@@ -85,17 +110,45 @@ std::int16_t int_y(double y) {
     return map_y(y, &r) ? r : 0;
 }
 
+namespace {
+
+// The end point of the last line and its pixel: a line usually starts where
+// the one before it ended, and its start need not be mapped again.
+struct EndPixel {
+    double x, y;
+    std::int16_t col, row;
+    bool ok;
+};
+EndPixel last_end{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, false};
+
+bool map_point(double x, double y, std::int16_t* col, std::int16_t* row) {
+    return map_x(x, col) && map_y(y, row);
+}
+
+}  // namespace
+
 std::int16_t X_line(double x1, double y1, double x2, double y2, std::int16_t colour_code,
                     std::int16_t /*line_type: always solid*/) {
     static const int colour_number[8] = {8, 1, 4, 5, 2, 3, 14, 15};
     if (colour_code >= 0 && colour_code <= 7) gfx::setcolor(colour_number[colour_code]);
-    std::int16_t c1, r1, c2, r2;
+    std::int16_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    bool ok1;
+    if (x1 == last_end.x && y1 == last_end.y) {
+        ok1 = last_end.ok;
+        c1 = last_end.col;
+        r1 = last_end.row;
+    } else {
+        ok1 = map_point(x1, y1, &c1, &r1);
+    }
     if (x1 == x2 && y1 == y2) {
-        if (map_x(x1, &c1) && map_y(y1, &r1)) gfx::line(c1, r1, c1, r1);
+        // Equal ends: one mapping, one pixel.
+        last_end = {x2, y2, c1, r1, ok1};
+        if (ok1) gfx::line(c1, r1, c1, r1);
         return 0;
     }
-    if (map_x(x1, &c1) && map_y(y1, &r1) && map_x(x2, &c2) && map_y(y2, &r2))
-        gfx::line(c1, r1, c2, r2);
+    const bool ok2 = map_point(x2, y2, &c2, &r2);
+    last_end = {x2, y2, c2, r2, ok2};
+    if (ok1 && ok2) gfx::line(c1, r1, c2, r2);
     return 0;
 }
 
