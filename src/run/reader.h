@@ -24,7 +24,8 @@ std::int16_t get_arg();
 long double real_value_of(const char* text);
 std::int16_t int_value_of(const char* text);
 
-inline long double real_value(int k) { return real_value_of(arg[k]); }
+// The conversions of slot k.
+long double real_value(int k);
 inline std::int16_t int_value(int k) { return int_value_of(arg[k]); }
 
 // Resets the buffer, slots and count to their program-start state.
