@@ -1,0 +1,75 @@
+#!/bin/sh
+# Whole-process benchmark: plotview (headless, to its end-of-run prompt, "e"
+# piped in) against hp2xx -q -m png on the same three drawings, timed in one
+# hyperfine run with the two programs side by side for each drawing; then
+# ratios, lines per second and peak memory (/usr/bin/time -v).
+#
+# Usage: bench/compare.sh [BUILD_DIR]   (default: build; the build must hold
+# plotview and gen_plots). Needs hyperfine and hp2xx (Debian packages) and
+# GNU time at /usr/bin/time (Debian package time).
+# Environment: RUNS (hyperfine runs per command, default 20),
+# KEEP=1 keeps the temporary folder with the drawings and the CSV.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+case $build in /*) ;; *) build=$(pwd)/$build ;; esac
+plotview=$build/plotview
+gen=$build/gen_plots
+runs=${RUNS:-20}
+
+for tool in hyperfine hp2xx /usr/bin/time; do
+    command -v "$tool" >/dev/null 2>&1 || {
+        echo "compare.sh: $tool is missing (apt-get install hyperfine hp2xx time)" >&2
+        exit 1
+    }
+done
+for bin in "$plotview" "$gen"; do
+    [ -x "$bin" ] || { echo "compare.sh: $bin is missing; build first" >&2; exit 1; }
+done
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/plotview-bench.XXXXXX")
+if [ "${KEEP:-0}" = 1 ]; then
+    echo "drawings kept in $dir"
+else
+    trap 'rm -rf "$dir"' EXIT
+fi
+"$gen" "$dir"
+
+# No window: the benchmark measures drawing, not presenting.
+export SDL_VIDEODRIVER=dummy
+unset DISPLAY WAYLAND_DISPLAY
+
+drawings="lines curve text"
+set --
+for d in $drawings; do
+    set -- "$@" -n "plotview $d" "printf e | '$plotview' '$dir/$d.plt' >/dev/null"
+    set -- "$@" -n "hp2xx $d" "hp2xx -q -m png -f '$dir/$d.png' '$dir/$d.hpgl'"
+done
+hyperfine --style basic --warmup 2 --runs "$runs" --export-csv "$dir/times.csv" "$@" >&2
+
+# Peak resident set size in KiB of one run.
+peak_kib() {
+    /usr/bin/time -v "$@" 2>&1 >/dev/null </dev/null |
+        awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
+}
+peak_plotview() {
+    printf e | /usr/bin/time -v "$plotview" "$1" 2>&1 >/dev/null |
+        awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
+}
+
+# mean seconds of a named command in the CSV
+mean_of() { awk -F, -v n="$1" '$1 == n { print $2 }' "$dir/times.csv"; }
+
+echo
+printf '%-7s %9s %12s %14s %8s %10s %11s %11s\n' drawing lines "plotview ms" "hp2xx ms" ratio "Mlines/s" "pv RSS KiB" "hp2xx KiB"
+for d in $drawings; do
+    lines=$(wc -l <"$dir/$d.plt")
+    pv=$(mean_of "plotview $d")
+    hp=$(mean_of "hp2xx $d")
+    pv_rss=$(peak_plotview "$dir/$d.plt")
+    hp_rss=$(peak_kib hp2xx -q -m png -f "$dir/$d.png" "$dir/$d.hpgl")
+    awk -v d="$d" -v n="$lines" -v pv="$pv" -v hp="$hp" -v pr="$pv_rss" -v hr="$hp_rss" 'BEGIN {
+        printf "%-7s %9d %12.1f %14.1f %7.1fx %10.1f %11d %11d\n",
+               d, n, pv * 1000, hp * 1000, hp / pv, n / pv / 1e6, pr, hr }'
+done
