@@ -13,13 +13,13 @@ namespace {
 // Lines that use every drawing command, each with all the fields it reads,
 // so that no line depends on what an earlier one left in the slots.
 const std::vector<std::string> lines = {
-    "J2",          "M150,150",        "D600,150,600,600",  "I-200,100,-100,-300",
+    "J7",          "M150,150",        "D600,150,600,600",  "I-200,100,-100,-300",
     "J3",          "R700,0",          "D1500,800",         "X0,60,5",
     "J4",          "M300,1200",       "X1,80,6",           "J5",
-    "S6",          "N",               "M2000,300",         "X2,400,4",
+    "S20",         "N",               "M2000,300",         "X2,400,4",
     "J6",          "M1800,1700",      "I300,-1400",        "S3",
     "Q0",          "P lost?",         "J7",                "M100,1600",
-    "D2400,200",   "H",               "I50,50",            "J8",
+    "D2400,200",   "H",               "I50,50",            "J1",
     "M2450,1750",  "X3,-900,3"};
 
 std::string joined(const std::string& end) {
@@ -35,7 +35,7 @@ protected:
         // The reference draws more than the frame in several colours.
         ASSERT_GT(e2e::count(reference_, 0x00FF00), 100);
         ASSERT_GT(e2e::count(reference_, 0xFF0000), 100);
-        ASSERT_GT(e2e::count(reference_, 0xFFFF00), 100);
+        ASSERT_GT(e2e::count(reference_, 0x0000FF), 100);
     }
     void expect_same_screen(const std::string& file) {
         e2e::Result r;
@@ -46,6 +46,18 @@ protected:
     e2e::Sandbox sb_;
     e2e::Image reference_;
 };
+
+// Each line leaves its mark: without it the screen differs (Q0 only states
+// the rotation the run starts with), so a lost line cannot go unseen below.
+TEST_F(Lossless, EveryLineShows) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "Q0") continue;
+        std::string f;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (k != i) f += lines[k] + "\n";
+        EXPECT_FALSE(sb_.screen_of(f).rgb == reference_.rgb) << "line " << lines[i] << " shows nothing";
+    }
+}
 
 TEST_F(Lossless, WithoutAFinalLineFeed) {
     std::string f = joined("\n");
