@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,6 +261,24 @@ TEST(Terminal, CtrlCTypedAtThePageBreak) {
     ASSERT_NE(status, -1) << "plotview did not end on Ctrl-C";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     expect_same_settings(run.settings(), run.original());
+}
+
+// A signal during the hard copy: the snapshot is removed and the terminal's
+// settings come back, one after the other.
+TEST(Terminal, SignalDuringTheHardCopy) {
+    e2e::Sandbox sb;
+    sb.write("plot.plt", "M100,100\nD200,200\n");
+    sb.write("bin/gcopym", "#!/bin/sh\nkill -TERM $PPID\nsleep 1\n");
+    std::filesystem::permissions(sb.path("bin/gcopym"), std::filesystem::perms::owner_all);
+    PtyRun run(sb, {"plot.plt"}, Tty::controlling);
+    ASSERT_TRUE(run.read_until(end_prompt)) << run.out;
+    run.type("c");
+    const int status = run.wait_exit();
+    ASSERT_NE(status, -1) << "plotview did not end on the signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    expect_same_settings(run.settings(), run.original());
+    EXPECT_TRUE(std::filesystem::is_empty(sb.path("tmp"))) << "snapshot left in TMPDIR";
+    EXPECT_EQ(run.err(), "");
 }
 
 // On a terminal the keys run out only when the terminal goes away (its
