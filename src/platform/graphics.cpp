@@ -161,17 +161,9 @@ bool on_screen(int x, int y) {
     return static_cast<unsigned>(x) < unsigned{width} && static_cast<unsigned>(y) < unsigned{height};
 }
 
-}  // namespace
-
-void line(int x1, int y1, int x2, int y2) {
-    // Every 1024 lines the window gets a turn (it looks at the clock and shows
-    // the screen at most 60 times a second); the other calls cost one test.
-    if ((++draw_count & 1023u) == 0) win::tick();
-    const std::uint8_t c = static_cast<std::uint8_t>(colour_number & 7);
-    if (on_screen(x1, y1) && on_screen(x2, y2)) {
-        draw_visible(x1, y1, x2, y2, c);
-        return;
-    }
+// A line with an end off the screen (kept out of line, so that the common
+// case needs no room for it).
+[[gnu::noinline]] void draw_partly_visible(int x1, int y1, int x2, int y2, std::uint8_t c) {
     const std::int64_t dx = static_cast<std::int64_t>(x2) - x1;
     const std::int64_t dy = static_cast<std::int64_t>(y2) - y1;
     const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
@@ -185,6 +177,17 @@ void line(int x1, int y1, int x2, int y2) {
         draw_clipped(ax, ay, adx, ady, true, c);
     else
         draw_clipped(ay, ax, ady, adx, false, c);
+}
+
+}  // namespace
+
+void line(int x1, int y1, int x2, int y2) {
+    // Every 1024 lines the window gets a turn (it looks at the clock and shows
+    // the screen at most 60 times a second); the other calls cost one test.
+    if ((++draw_count & 1023u) == 0) win::tick();
+    const std::uint8_t c = static_cast<std::uint8_t>(colour_number & 7);
+    if (on_screen(x1, y1) && on_screen(x2, y2)) draw_visible(x1, y1, x2, y2, c);
+    else draw_partly_visible(x1, y1, x2, y2, c);
 }
 
 }  // namespace gfx
