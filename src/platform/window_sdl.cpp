@@ -421,15 +421,6 @@ void observe_output(const char* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) w.text.feed(static_cast<unsigned char>(bytes[i]));
 }
 
-void shut_down() {
-    if (w.staging) SDL_FreeSurface(w.staging);
-    w.staging = nullptr;
-    if (w.window) SDL_DestroyWindow(w.window);
-    w.window = nullptr;
-    w.surface = nullptr;
-    SDL_Quit();
-}
-
 }  // namespace
 
 void set_caption(const char* name) {
@@ -474,7 +465,9 @@ bool open() {
     }
     SDL_SetWindowMinimumSize(w.window, gfx::width, gfx::height);
     SDL_StartTextInput();
-    std::atexit(shut_down);
+    // Nothing is shut down at exit: the system closes the window with the
+    // connection, and an exit caused by a lost display connection must not
+    // call into it again.
     w.last_tick = SDL_GetTicks64();
     con::set_key_source(&key_source);
     con::set_output_observer(observe_output);

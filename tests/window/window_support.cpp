@@ -49,9 +49,11 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
     const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
-        // Die with the test, so that no X server or plotview outlives it.
+        // Die with the test, so that no X server or plotview outlives it; a
+        // group of its own, so that its children go with it.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
+        ::setpgid(0, 0);
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
@@ -67,6 +69,7 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
 
 Child::~Child() {
     if (running()) {
+        ::kill(-pid_, SIGKILL);
         ::kill(pid_, SIGKILL);
         int st;
         ::waitpid(pid_, &st, 0);
@@ -160,9 +163,18 @@ XServer::XServer(int width, int height, int depth) {
     }
 }
 
-XServer::~XServer() {
+XServer::~XServer() { stop(); }
+
+void XServer::stop() {
     if (dpy_) XCloseDisplay(D(dpy_));
+    dpy_ = nullptr;
+    // Asked to end first, so that it removes its lock file and socket.
+    if (xvfb_ && xvfb_->running()) {
+        ::kill(xvfb_->pid(), SIGTERM);
+        xvfb_->wait(std::chrono::seconds(5));
+    }
     delete xvfb_;
+    xvfb_ = nullptr;
 }
 
 unsigned long XServer::find_window(const std::string& title, milliseconds limit) {
@@ -291,7 +303,8 @@ Run::Run(const e2e::Sandbox& sb, const std::vector<std::string>& args, const std
     : sb_(sb),
       child_(
           [&] {
-              std::vector<std::string> a = {"/usr/bin/timeout", "-k", "5", "120", PLOTVIEW_BIN};
+              // Run directly (not under timeout(1)), so that it dies with the test.
+              std::vector<std::string> a = {PLOTVIEW_BIN};
               a.insert(a.end(), args.begin(), args.end());
               return a;
           }(),

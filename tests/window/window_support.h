@@ -52,6 +52,9 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     const std::string& display() const { return display_; }
+    // Ends the server, as when a desktop session goes away; afterwards only
+    // display() may be used.
+    void stop();
 
     // The mapped top-level window whose title (_NET_WM_NAME) is exactly
     // title, or 0 when none appears within the limit.

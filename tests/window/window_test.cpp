@@ -303,6 +303,23 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowClose,
                                                                                : "AtEndPrompt");
                          });
 
+// The desktop session ending under the run (the X server gone) ends the run
+// too, with the terminal restored: it neither waits nor spins on.
+TEST(Window, LostDisplayEndsTheRun) {
+    xw::XServer x(1920, 1080);
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    Terminal term;
+    ASSERT_GE(term.slave, 0);
+    xw::Run run(sb, {"plot.plt"}, x.display(), {}, term.slave);
+    ASSERT_NE(x.find_window(title, 30s), 0u) << run.err();
+    ASSERT_TRUE(xw::wait_until([&] { return run.out() == end_prompt; }, 30s)) << run.out();
+    x.stop();
+    EXPECT_NE(run.wait(30s), -1) << "still running after the display went away";
+    EXPECT_EQ(sb.shot_count(), 0);
+    EXPECT_TRUE(term.restored());
+}
+
 // ---- No window -------------------------------------------------------------------
 
 struct Headless {
