@@ -182,8 +182,8 @@ bool on_screen(int x, int y) {
 }  // namespace
 
 void line(int x1, int y1, int x2, int y2) {
-    // Every 1024 lines the window gets a turn (it looks at the clock and shows
-    // the screen at most 60 times a second); the other calls cost one test.
+    // Every 1024 lines the window gets a turn (it looks at the clock, takes
+    // its events and now and then shows the screen); other calls cost one test.
     if ((++draw_count & 1023u) == 0) win::tick();
     const std::uint8_t c = static_cast<std::uint8_t>(colour_number & 7);
     if (on_screen(x1, y1) && on_screen(x2, y2)) draw_visible(x1, y1, x2, y2, c);
