@@ -196,6 +196,9 @@ TEST(Window, PageBreaksTakeReturnFromWindowAndTerminal) {
     term.type("y");
     ASSERT_TRUE(shows("y"));
     EXPECT_EQ(settle_on(x, win, expected_window(page_screens[0], 1280, 800, 2, 0, 0, {page_prompt.substr(4) + "xy"})), 0);
+    // Backspace, Tab and Escape arrive as their control codes.
+    ASSERT_TRUE(x.key(win, {"BackSpace", "Tab", "Escape"}));
+    ASSERT_TRUE(shows("\b\t\x1b")) << run.out();
     ASSERT_TRUE(x.key(win, {"Return"}));
     ASSERT_TRUE(shows("\r\x1b[2J" + page_prompt)) << run.out();
     EXPECT_EQ(settle_on(x, win, expected_window(page_screens[1], 1280, 800, 2, 0, 0, {page_prompt.substr(4)})), 0);
