@@ -62,6 +62,11 @@ peak_plotview() {
 mean_of() { awk -F, -v n="$1" '$1 == n { print $2 }' "$dir/times.csv"; }
 
 echo
+model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
+ipo=$(sed -n 's/^CMAKE_INTERPROCEDURAL_OPTIMIZATION:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
+window=$(sed -n 's/^PLOTVIEW_WINDOW:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
+echo "build: $build (${build_type:-?}, LTO ${ipo:-OFF}, window ${window:-?}); $(nproc) CPUs ${model}; load $(cut -d' ' -f1-3 /proc/loadavg); $(hyperfine --version)"
 printf '%-7s %9s %12s %14s %8s %10s %11s %11s\n' drawing lines "plotview ms" "hp2xx ms" ratio "Mlines/s" "pv RSS KiB" "hp2xx KiB"
 for d in $drawings; do
     lines=$(wc -l <"$dir/$d.plt")

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,29 @@ void BM_read_split_convert(benchmark::State& state) {
 BENCHMARK(BM_read_split_convert);
 
 // real_value(k) reads slot k, as the handlers do; real_value_of takes any text.
+// For scale: the same text read and converted in one pass straight from the
+// buffer, with no line buffer, no slots and the byte-by-byte conversion: what
+// reading and converting costs without the reader's data model.
+void BM_one_pass_read_convert(benchmark::State& state) {
+    const std::string& s = curve();
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        const char* p = s.data();
+        const char* const end = p + s.size();
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!nl) nl = end;
+            const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(nl - p)));
+            benchmark::DoNotOptimize(static_cast<double>(pv::real_value_of(p + 1)));
+            if (comma) benchmark::DoNotOptimize(static_cast<double>(pv::real_value_of(comma + 1)));
+            p = nl + 1;
+            ++lines;
+        }
+    }
+    state.SetItemsProcessed(lines);
+}
+BENCHMARK(BM_one_pass_read_convert);
+
 void run_real(benchmark::State& state, std::vector<const char*> texts) {
     pv::reset_reader();
     const int n = static_cast<int>(texts.size());
