@@ -21,6 +21,7 @@ bool keys_from_tty = false;
 bool raw_active = false;
 bool stdin_done = false;
 termios saved_termios;
+termios raw_termios;
 const KeySource* extra_source = nullptr;
 void (*output_observer)(const char*, std::size_t) = nullptr;
 
@@ -36,6 +37,28 @@ extern "C" void on_fatal_signal(int sig) {
     if (raw_active) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+// Ctrl-Z: the terminal gets its own settings back while plotview is
+// stopped, and raw mode returns when it continues.
+extern "C" void on_stop_signal(int sig) {
+    const int saved_errno = errno;
+    const bool was_raw = raw_active;
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+    struct sigaction dfl, mine;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, &mine);
+    sigset_t unblock, before;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    sigprocmask(SIG_UNBLOCK, &unblock, &before);
+    raise(sig);  // stops here until SIGCONT
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(sig, &mine, nullptr);
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_termios);
+    errno = saved_errno;
 }
 
 // One byte from stdin: the byte, or -1 at end of input.
@@ -80,18 +103,26 @@ void open_keys() {
     std::signal(SIGPIPE, SIG_IGN);
     keys_from_tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_termios) == 0;
     if (!keys_from_tty) return;
-    termios raw = saved_termios;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_fatal_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+    raw_termios = saved_termios;
+    raw_termios.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw_termios.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    raw_termios.c_cc[VMIN] = 1;
+    raw_termios.c_cc[VTIME] = 0;
+    // Signals ignored by whoever started plotview (nohup, a shell without job
+    // control) stay ignored.
+    auto install = [](int sig, void (*handler)(int), int flags) {
+        struct sigaction sa, before;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = handler;
+        sa.sa_flags = flags;
+        sigemptyset(&sa.sa_mask);
+        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(sig, &sa, nullptr);
+    };
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(sig, on_fatal_signal, 0);
+    install(SIGTSTP, on_stop_signal, SA_RESTART);
     std::atexit(restore_terminal);
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) raw_active = true;
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw_termios) == 0) raw_active = true;
 }
 
 void set_key_source(const KeySource* source) { extra_source = source; }

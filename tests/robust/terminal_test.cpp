@@ -31,7 +31,10 @@ namespace {
 
 // Whether the pty becomes plotview's controlling terminal (as in a terminal
 // window, where a hang-up sends SIGHUP) or is only its standard input.
-enum class Tty { controlling, stdin_only };
+// With job_control, a session leader in between (as a shell) runs plotview
+// in its own foreground process group, so that Ctrl-Z can stop it, and
+// reports the stop on a pipe.
+enum class Tty { controlling, stdin_only, job_control };
 
 class PtyRun {
 public:
@@ -63,7 +66,45 @@ public:
         const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         err_path_ = err_path;
 
+        int events[2] = {-1, -1};
+        if (tty == Tty::job_control && ::pipe(events) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
+        if (pid_ == 0 && tty == Tty::job_control) {
+            ::setsid();
+            ::ioctl(slave_, TIOCSCTTY, 0);
+            ::close(events[0]);
+            const pid_t job = ::fork();
+            if (job == 0) {
+                ::setpgid(0, 0);
+                sigset_t ttou, before;
+                sigemptyset(&ttou);
+                sigaddset(&ttou, SIGTTOU);
+                ::sigprocmask(SIG_BLOCK, &ttou, &before);
+                ::tcsetpgrp(slave_, ::getpid());
+                ::sigprocmask(SIG_SETMASK, &before, nullptr);
+                ::close(events[1]);
+                ::dup2(slave_, 0);
+                ::dup2(slave_, 1);
+                ::dup2(err_fd, 2);
+                ::close(master_);
+                ::close(slave_);
+                if (::chdir(sb.dir().c_str()) != 0) ::_exit(126);
+                ::execve(argv[0], argv.data(), envp.data());
+                ::_exit(127);
+            }
+            ::setpgid(job, job);
+            if (::write(events[1], &job, sizeof job) != sizeof job) ::_exit(125);
+            for (;;) {
+                int st = 0;
+                if (::waitpid(job, &st, WUNTRACED) != job) ::_exit(124);
+                if (WIFSTOPPED(st)) {
+                    const char stopped = 'S';
+                    if (::write(events[1], &stopped, 1) != 1) ::_exit(125);
+                    continue;
+                }
+                ::_exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
+            }
+        }
         if (pid_ == 0) {
             ::setsid();
             if (tty == Tty::controlling) ::ioctl(slave_, TIOCSCTTY, 0);
@@ -77,15 +118,30 @@ public:
             ::_exit(127);
         }
         ::close(err_fd);
+        if (tty == Tty::job_control) {
+            ::close(events[1]);
+            events_ = events[0];
+            if (::read(events_, &job_, sizeof job_) != sizeof job_) throw std::runtime_error("no job");
+        }
     }
+
+    // True when the job reports a stop within the time.
+    bool wait_stopped(int timeout_ms = 30000) {
+        pollfd p{events_, POLLIN, 0};
+        char c = 0;
+        return ::poll(&p, 1, timeout_ms) == 1 && ::read(events_, &c, 1) == 1 && c == 'S';
+    }
+    pid_t job() const { return job_; }
 
     ~PtyRun() {
         if (pid_ > 0 && !exited_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
+        if (job_ > 0) ::kill(job_, SIGKILL);
         close_master();
         ::close(slave_);
+        if (events_ >= 0) ::close(events_);
     }
 
     // Reads the terminal's output until it contains text (searched from
@@ -170,6 +226,8 @@ private:
     std::size_t seen_ = 0;
     termios original_{};
     std::string err_path_;
+    int events_ = -1;
+    pid_t job_ = -1;
 };
 
 bool raw(const termios& t) { return (t.c_lflag & (ICANON | ECHO)) == 0; }
@@ -278,6 +336,31 @@ TEST(Terminal, SignalDuringTheHardCopy) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     expect_same_settings(run.settings(), run.original());
     EXPECT_TRUE(std::filesystem::is_empty(sb.path("tmp"))) << "snapshot left in TMPDIR";
+    EXPECT_EQ(run.err(), "");
+}
+
+// Ctrl-Z at the prompt: while plotview is stopped the terminal has its own
+// settings; when it continues it is raw again and takes keys.
+TEST(Terminal, CtrlZStopsWithTheSettingsBackAndRawModeReturns) {
+    e2e::Sandbox sb;
+    sb.write("plot.plt", "M100,100\nD200,200\n");
+    PtyRun run(sb, {"plot.plt"}, Tty::job_control);
+    ASSERT_TRUE(run.read_until(end_prompt)) << run.out;
+    ASSERT_TRUE(raw(run.settings()));
+    run.type("\x1a");  // Ctrl-Z: SIGTSTP to the foreground job
+    ASSERT_TRUE(run.wait_stopped()) << "plotview did not stop";
+    expect_same_settings(run.settings(), run.original());
+    ::kill(run.job(), SIGCONT);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!raw(run.settings()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(raw(run.settings()));
+    run.type("ce");
+    const int status = run.wait_exit();
+    ASSERT_NE(status, -1) << "plotview did not end after e";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(sb.shot_count(), 1);
+    expect_same_settings(run.settings(), run.original());
     EXPECT_EQ(run.err(), "");
 }
 
