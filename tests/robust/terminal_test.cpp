@@ -66,6 +66,17 @@ public:
         const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         err_path_ = err_path;
 
+        // In the child: the pty as stdin and stdout, then plotview.
+        auto exec_plotview = [&]() {
+            ::dup2(slave_, 0);
+            ::dup2(slave_, 1);
+            ::dup2(err_fd, 2);
+            ::close(master_);
+            ::close(slave_);
+            if (::chdir(sb.dir().c_str()) != 0) ::_exit(126);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        };
         int events[2] = {-1, -1};
         if (tty == Tty::job_control && ::pipe(events) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
@@ -83,14 +94,7 @@ public:
                 ::tcsetpgrp(slave_, ::getpid());
                 ::sigprocmask(SIG_SETMASK, &before, nullptr);
                 ::close(events[1]);
-                ::dup2(slave_, 0);
-                ::dup2(slave_, 1);
-                ::dup2(err_fd, 2);
-                ::close(master_);
-                ::close(slave_);
-                if (::chdir(sb.dir().c_str()) != 0) ::_exit(126);
-                ::execve(argv[0], argv.data(), envp.data());
-                ::_exit(127);
+                exec_plotview();
             }
             ::setpgid(job, job);
             if (::write(events[1], &job, sizeof job) != sizeof job) ::_exit(125);
@@ -108,14 +112,7 @@ public:
         if (pid_ == 0) {
             ::setsid();
             if (tty == Tty::controlling) ::ioctl(slave_, TIOCSCTTY, 0);
-            ::dup2(slave_, 0);
-            ::dup2(slave_, 1);
-            ::dup2(err_fd, 2);
-            ::close(master_);
-            ::close(slave_);
-            if (::chdir(sb.dir().c_str()) != 0) ::_exit(126);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
+            exec_plotview();
         }
         ::close(err_fd);
         if (tty == Tty::job_control) {
