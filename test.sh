@@ -17,3 +17,7 @@ cmake -S . -B build-asan -DPLOTVIEW_SANITIZE=ON -DPLOTVIEW_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# A bounded fuzz run of the command-file target (clang, libFuzzer); see the
+# script's header for longer runs by hand.
+tests/fuzz/run_fuzz.sh 60
