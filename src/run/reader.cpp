@@ -226,21 +226,22 @@ std::uint64_t nondigits(std::uint64_t x) {
     constexpr std::uint64_t lows7 = 0x7F7F7F7F7F7F7F7Fu;
     return (x | ((x & lows7) + ones * (0x80 - 10))) & highs;
 }
-// The number written by the first n (1 to 8) digit values of x.
-std::uint64_t digits_number(std::uint64_t x, std::size_t n) {
-    x <<= 8 * (8 - n);  // leading zero digits fill the low bytes
+// The number written by the digit values in the low bits bits of x (8 to 64
+// in steps of 8).
+std::uint64_t digits_number(std::uint64_t x, unsigned bits) {
+    x <<= 64 - bits;  // leading zero digits fill the low bytes
     x = x * 10 + (x >> 8);
     constexpr std::uint64_t pair_mask = 0x000000FF000000FFu;
     return ((x & pair_mask) * (100 + (1000000ull << 32)) +
             ((x >> 16) & pair_mask) * (1 + (10000ull << 32))) >> 32;
 }
-std::uint64_t low_bytes_mask(std::size_t n) { return (std::uint64_t{1} << (8 * n)) - 1; }  // n < 8
 
 // The conversion of text that may be read a word at a time up to limit. A
 // number of at most 7 digits with at most one point, whose end lies in the
 // first word, is taken from that word: with the point's byte taken out, the
 // digits are the significand; everything else goes byte by byte. Both make
-// the same significand and the same one correctly rounded operation.
+// the same significand and the same one correctly rounded operation. Byte
+// positions are kept as bit positions (8 per byte).
 long double real_value_bounded(const char* text, const char* limit) {
     const char* s = text;
     while (*s == ' ') ++s;
@@ -254,23 +255,21 @@ long double real_value_bounded(const char* text, const char* limit) {
     const std::uint64_t x = digit_values(w);
     std::uint64_t nd = nondigits(x);
     if (nd == 0) return real_value_general(text);
-    const std::size_t li = first_mark(nd);       // digits before the point
-    std::uint64_t digits = x;                    // the digits, point removed
-    std::size_t end = li;                        // index of the end byte
-    std::size_t lf = 0;                          // digits after the point
-    if (((w >> (8 * li)) & 0xFF) == '.') {
+    const unsigned point = static_cast<unsigned>(std::countr_zero(nd)) & ~7u;  // after the integer digits
+    std::uint64_t digits = x;  // the digits, the point taken out
+    unsigned end = point;      // where the number ends
+    unsigned bits = point;     // bits of digits
+    if (((w >> point) & 0xFF) == '.') {
         nd &= nd - 1;
         if (nd == 0) return real_value_general(text);
-        end = first_mark(nd);
-        lf = end - li - 1;
-        const std::uint64_t keep = low_bytes_mask(li);
+        end = static_cast<unsigned>(std::countr_zero(nd)) & ~7u;
+        bits = end - 8;
+        const std::uint64_t keep = (std::uint64_t{1} << point) - 1;
         digits = (x & keep) | ((x >> 8) & ~keep);
     }
-    const std::size_t n = li + lf;
-    const std::uint64_t e = ((w >> (8 * end)) & 0xFF) | 0x20;
-    if (n == 0 || e == 'e') return real_value_general(text);
-    long double v = static_cast<long double>(static_cast<std::int64_t>(digits_number(digits, n)));
-    if (lf) v /= pow10_exact(static_cast<int>(lf));
+    if (bits == 0 || (((w >> end) | 0x20) & 0xFF) == 'e') return real_value_general(text);
+    long double v = static_cast<long double>(static_cast<std::int64_t>(digits_number(digits, bits)));
+    if (const unsigned fraction = (bits - point) / 8) v /= pow10_exact(static_cast<int>(fraction));
     return neg ? -v : v;
 }
 
