@@ -440,15 +440,22 @@ TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
 }
 
 TEST(Copier, ReadOnlyDeviceFails) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write to read-only files";
     Sandbox sb;
     write_png(sb.path("good.png"), 64, 40, test_screen(64, 40), true);
-    sb.write("locked", "");
-    fs::permissions(sb.path("locked"), fs::perms::owner_read);
-    const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=locked"});
+    // Root may write to any file with a read-only mode; a read-only file of
+    // the kernel's refuses even root.
+    const bool root = ::geteuid() == 0;
+    const std::string device = root ? "/sys/kernel/notes" : "locked";
+    if (!root) {
+        sb.write("locked", "");
+        fs::permissions(sb.path("locked"), fs::perms::owner_read);
+    }
+    const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=" + device});
     EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.err, "gcopym: printer locked: Permission denied\n");
-    EXPECT_EQ(sb.read("locked"), "");
+    EXPECT_EQ(r.err, "gcopym: printer " + device + ": Permission denied\n");
+    if (!root) {
+        EXPECT_EQ(sb.read("locked"), "");
+    }
 }
 
 // plotview goes on after a failing copier and still ejects the page.
