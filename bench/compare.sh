@@ -58,23 +58,27 @@ peak_plotview() {
         awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
 }
 
-# mean seconds of a named command in the CSV
-mean_of() { awk -F, -v n="$1" '$1 == n { print $2 }' "$dir/times.csv"; }
+# mean or min seconds (CSV column 2 or 7) of a named command
+time_of() { awk -F, -v n="$1" -v c="$2" '$1 == n { print $c }' "$dir/times.csv"; }
 
 echo
 model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
 ipo=$(sed -n 's/^CMAKE_INTERPROCEDURAL_OPTIMIZATION:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
 window=$(sed -n 's/^PLOTVIEW_WINDOW:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
-echo "build: $build (${build_type:-?}, LTO ${ipo:-OFF}, window ${window:-?}); $(nproc) CPUs ${model}; load $(cut -d' ' -f1-3 /proc/loadavg); $(hyperfine --version)"
-printf '%-7s %9s %12s %14s %8s %10s %11s %11s\n' drawing lines "plotview ms" "hp2xx ms" ratio "Mlines/s" "pv RSS KiB" "hp2xx KiB"
+echo "build: $build (${build_type:-?}, LTO ${ipo:-OFF}, window ${window:-?}); $(nproc) CPUs ${model}; load $(cut -d' ' -f1-3 /proc/loadavg); $(hyperfine --version); $runs runs"
+printf '%-7s %9s %17s %17s %13s %9s %10s %10s\n' drawing lines "plotview ms" "hp2xx ms" "ratio" "Mlines/s" "pv KiB" "hp2xx KiB"
+printf '%-7s %9s %17s %17s %13s %9s %10s %10s\n' "" "" "mean (min)" "mean (min)" "mean (min)" "mean" "peak RSS" "peak RSS"
 for d in $drawings; do
     lines=$(wc -l <"$dir/$d.plt")
-    pv=$(mean_of "plotview $d")
-    hp=$(mean_of "hp2xx $d")
+    pv=$(time_of "plotview $d" 2)
+    pv_min=$(time_of "plotview $d" 7)
+    hp=$(time_of "hp2xx $d" 2)
+    hp_min=$(time_of "hp2xx $d" 7)
     pv_rss=$(peak_plotview "$dir/$d.plt")
     hp_rss=$(peak_kib hp2xx -q -m png -f "$dir/$d.png" "$dir/$d.hpgl")
-    awk -v d="$d" -v n="$lines" -v pv="$pv" -v hp="$hp" -v pr="$pv_rss" -v hr="$hp_rss" 'BEGIN {
-        printf "%-7s %9d %12.1f %14.1f %7.1fx %10.1f %11d %11d\n",
-               d, n, pv * 1000, hp * 1000, hp / pv, n / pv / 1e6, pr, hr }'
+    awk -v d="$d" -v n="$lines" -v pv="$pv" -v pm="$pv_min" -v hp="$hp" -v hm="$hp_min" \
+        -v pr="$pv_rss" -v hr="$hp_rss" 'BEGIN {
+        printf "%-7s %9d %8.1f (%6.1f) %8.1f (%6.1f) %5.1fx (%4.1fx) %9.1f %10d %10d\n",
+               d, n, pv * 1000, pm * 1000, hp * 1000, hm * 1000, hp / pv, hm / pm, n / pv / 1e6, pr, hr }'
 done
