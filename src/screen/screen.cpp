@@ -75,7 +75,7 @@ bool to_pixel(long double t, std::int16_t* out) {
 // b lies further than 2^-28 from every integer both truncate to the same
 // value. Otherwise (near an integer, large, not finite) it returns false and
 // the extended evaluation decides.
-bool quick_pixel(double b, std::int16_t* out) {
+inline bool quick_pixel(double b, std::int16_t* out) {
     if (!(b > -1048576.0 && b < 1048576.0)) return false;
     const auto k = static_cast<std::int64_t>(b);
     const double f = b - static_cast<double>(k);  // exact, between -1 and 1
@@ -85,20 +85,32 @@ bool quick_pixel(double b, std::int16_t* out) {
     return true;
 }
 
-}  // namespace
-
-bool map_x(double x, std::int16_t* col) {
-    if (quick_pixel((x + 125.0) * x_scale, col)) return true;
+// The extended evaluations, needed only near a pixel edge or far off the
+// screen (kept out of line, so that map_x and map_y stay small).
+[[gnu::noinline]] bool extended_x(double x, std::int16_t* col) {
     const long double t = (static_cast<long double>(x) - -125.0L) * static_cast<long double>(x_scale);
     return to_pixel(t, col);
 }
 
-bool map_y(double y, std::int16_t* row) {
-    if (quick_pixel(400.0 - (y + 90.0) * y_scale, row)) return true;
+[[gnu::noinline]] bool extended_y(double y, std::int16_t* row) {
     const long double t =
         400.0L - (static_cast<long double>(y) - -90.0L) * static_cast<long double>(y_scale);
     return to_pixel(t, row);
 }
+
+inline bool column_of(double x, std::int16_t* col) {
+    return quick_pixel((x + 125.0) * x_scale, col) || extended_x(x, col);
+}
+
+inline bool row_of(double y, std::int16_t* row) {
+    return quick_pixel(400.0 - (y + 90.0) * y_scale, row) || extended_y(y, row);
+}
+
+}  // namespace
+
+bool map_x(double x, std::int16_t* col) { return column_of(x, col); }
+
+bool map_y(double y, std::int16_t* row) { return row_of(y, row); }
 
 std::int16_t int_x(double x) {
     std::int16_t c = 0;
@@ -122,7 +134,7 @@ struct EndPixel {
 EndPixel last_end{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, false};
 
 bool map_point(double x, double y, std::int16_t* col, std::int16_t* row) {
-    return map_x(x, col) && map_y(y, row);
+    return column_of(x, col) && row_of(y, row);
 }
 
 }  // namespace
