@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "commands/plot_state.h"
+#include "fresh_run.h"
 #include "platform/graphics.h"
 #include "run/reader.h"
 #include "run/run_driver.h"
@@ -18,27 +19,15 @@ namespace {
 
 using Pixel = std::pair<int, int>;
 
-// A fresh run over the given file text (no page breaks: they wait for keys).
-void run_plot(const std::string& text) {
-    static std::string keep;
-    keep = text;
-    reset_reader();
-    ps = initial_plot_state;
-    gfx::initgraph(1, 0, "");
-    init_page();
-    open_source(reinterpret_cast<const unsigned char*>(keep.data()), keep.size());
-    run_lines();
-}
+void run_plot(const std::string& text) { fresh::run(text); }
 
 // Pixels drawn besides the frame, with their colour.
 std::set<std::pair<Pixel, int>> plot_pixels() {
     std::set<std::pair<Pixel, int>> out;
     for (int y = 0; y < gfx::height; ++y)
         for (int x = 0; x < gfx::width; ++x) {
-            const bool frame = ((y == 17 || y == 381) && x >= 27 && x <= 573) ||
-                               ((x == 27 || x == 573) && y >= 17 && y <= 381);
             const int v = gfx::screen().px[y][x];
-            if (v && !frame) out.insert({{x, y}, v});
+            if (v && !fresh::on_frame(x, y)) out.insert({{x, y}, v});
         }
     return out;
 }

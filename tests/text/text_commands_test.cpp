@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/plot_state.h"
+#include "fresh_run.h"
 #include "ink.h"
 #include "platform/graphics.h"
 #include "run/reader.h"
@@ -17,20 +18,11 @@ namespace {
 
 // Runs a file from a fresh start and returns the screen without the frame.
 ink::Set plot(const std::string& text) {
-    static std::string source;  // the reader keeps reading from it
-    source = text;
-    reset_reader();
-    ps = initial_plot_state;
-    gfx::initgraph(1, 0, "");
-    init_page();
-    open_source(reinterpret_cast<const unsigned char*>(source.data()), source.size());
-    run_lines();
+    fresh::run(text);
     ink::Set s;
     for (const auto& p : ink::of_screen()) {
         const auto [x, y] = p;
-        const bool frame = ((y == 17 || y == 381) && x >= 27 && x <= 573) ||
-                           ((x == 27 || x == 573) && y >= 17 && y <= 381);
-        if (!frame) s.insert(p);
+        if (!fresh::on_frame(x, y)) s.insert(p);
     }
     return s;
 }
