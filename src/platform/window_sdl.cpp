@@ -1,8 +1,9 @@
 // Stand-in for the machine's monitor: a desktop window (SDL2) showing the
 // in-memory 640 x 400 screen at a whole scale, with the console's 80 x 25 text
 // screen over it, white text on a transparent ground as on the machine.
-// Relies on SDL2's window surface (software, nearest-neighbour by construction)
-// and on the console's key-source and output-observer hooks. Limits: while the
+// Relies on SDL2's window surface (software, nearest-neighbour by construction),
+// loaded at run time only once a display may be usable (sdl_loader), and on
+// the console's key-source and output-observer hooks. Limits: while the
 // file is read without any drawing, events wait for the next drawing call;
 // only printable ASCII, Return, Enter, Backspace, Tab and Escape are keys.
 #include <algorithm>
@@ -13,12 +14,12 @@
 #include <cstring>
 #include <string>
 
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
+#include <strings.h>
 
 #include "platform/console.h"
 #include "platform/font_bitmap.h"
 #include "platform/graphics.h"
+#include "platform/sdl_loader.h"
 #include "platform/window.h"
 
 namespace win {
@@ -123,9 +124,12 @@ struct Window {
     KeyQueue keys;
 } w;
 
+// SDL2's functions; set once the library is loaded, before the window exists.
+const sdl::Api* api = nullptr;
+
 bool headless_by_request() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0))
+    if (driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0))
         return true;
     // Without a desktop session, do not let SDL take over a console screen.
     if (!driver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return true;
@@ -184,25 +188,25 @@ int fit_scale(int width, int height) {
 
 bool acquire_surface() {
     if (w.surface) return true;
-    w.surface = SDL_GetWindowSurface(w.window);
+    w.surface = api->GetWindowSurface(w.window);
     if (!w.surface) return false;
     const SDL_PixelFormat* f = w.surface->format;
     if (w.staging) {
-        SDL_FreeSurface(w.staging);
+        api->FreeSurface(w.staging);
         w.staging = nullptr;
     }
     if (f->BytesPerPixel != 4) {
-        w.staging = SDL_CreateRGBSurfaceWithFormat(0, w.surface->w, w.surface->h, 32,
+        w.staging = api->CreateRGBSurfaceWithFormat(0, w.surface->w, w.surface->h, 32,
                                                    SDL_PIXELFORMAT_XRGB8888);
         if (!w.staging) return false;
         f = w.staging->format;
     }
     for (int i = 0; i < 8; ++i) {
         const std::uint32_t c = gfx::rgb[i];
-        w.colour[i] = SDL_MapRGB(f, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+        w.colour[i] = api->MapRGB(f, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
                                  static_cast<Uint8>(c));
     }
-    w.text_colour = SDL_MapRGB(f, 255, 255, 255);
+    w.text_colour = api->MapRGB(f, 255, 255, 255);
     w.scale = fit_scale(w.surface->w, w.surface->h);
     w.ox = (w.surface->w - gfx::width * w.scale) / 2;
     w.oy = (w.surface->h - gfx::height * w.scale) / 2;
@@ -316,25 +320,25 @@ void present() {
     else
         paint_area = changed_area(&area);
     if (paint_area) {
-        if (SDL_MUSTLOCK(t) && SDL_LockSurface(t) != 0) return;
-        if (w.geometry_changed) SDL_FillRect(t, nullptr, SDL_MapRGB(t->format, 0, 0, 0));
+        if (SDL_MUSTLOCK(t) && api->LockSurface(t) != 0) return;
+        if (w.geometry_changed) api->FillRect(t, nullptr, api->MapRGB(t->format, 0, 0, 0));
         paint(t, area);
-        if (SDL_MUSTLOCK(t)) SDL_UnlockSurface(t);
+        if (SDL_MUSTLOCK(t)) api->UnlockSurface(t);
     }
     const int k = w.scale;
     SDL_Rect r{w.ox + area.x0 * k, w.oy + area.y0 * k, (area.x1 - area.x0) * k, (area.y1 - area.y0) * k};
     const SDL_Rect whole{0, 0, w.surface->w, w.surface->h};
-    const bool on_surface = SDL_IntersectRect(&r, &whole, &r);
+    const bool on_surface = api->IntersectRect(&r, &whole, &r);
     if (w.staging && w.geometry_changed) {
-        SDL_BlitSurface(w.staging, nullptr, w.surface, nullptr);
+        api->UpperBlit(w.staging, nullptr, w.surface, nullptr);
     } else if (w.staging && paint_area && on_surface) {
         SDL_Rect dst = r;
-        SDL_BlitSurface(w.staging, &r, w.surface, &dst);
+        api->UpperBlit(w.staging, &r, w.surface, &dst);
     }
     if (w.geometry_changed || w.exposed)
-        SDL_UpdateWindowSurface(w.window);
+        api->UpdateWindowSurface(w.window);
     else if (paint_area && on_surface)
-        SDL_UpdateWindowSurfaceRects(w.window, &r, 1);
+        api->UpdateWindowSurfaceRects(w.window, &r, 1);
     w.geometry_changed = w.exposed = false;
     w.text.dirty = false;
     w.shown_draws = gfx::draw_count;
@@ -344,10 +348,10 @@ void present() {
 // display (or a busy X server) the picture is refreshed less often than 60
 // times a second rather than slowing the drawing down.
 void timed_present() {
-    const Uint64 start = SDL_GetPerformanceCounter();
+    const Uint64 start = api->GetPerformanceCounter();
     present();
-    const Uint64 took_ms = (SDL_GetPerformanceCounter() - start) * 1000 / SDL_GetPerformanceFrequency();
-    w.next_present = SDL_GetTicks64() + std::max<Uint64>(16, 19 * took_ms);
+    const Uint64 took_ms = (api->GetPerformanceCounter() - start) * 1000 / api->GetPerformanceFrequency();
+    w.next_present = api->GetTicks64() + std::max<Uint64>(16, 19 * took_ms);
 }
 
 bool changed() {
@@ -370,7 +374,7 @@ int key_of(const SDL_KeyboardEvent& k) {
 // noted, a close request remembered.
 void pump() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (api->PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: w.closed = true; break;
         case SDL_WINDOWEVENT:
@@ -427,48 +431,50 @@ void set_caption(const char* name) {
     w.caption = name ? name : "";
     if (!w.window) return;
     const Utf8Titles utf8;
-    SDL_SetWindowTitle(w.window, title_text(w.caption).c_str());
+    api->SetWindowTitle(w.window, title_text(w.caption).c_str());
 }
 
 bool open() {
     if (w.window) return true;
     if (headless_by_request()) return false;
+    api = sdl::load();
+    if (!api) return false;
     // The console's signal handlers restore the terminal; SDL must not replace them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0) {
-        SDL_Quit();
+    api->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    api->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (api->Init(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = api->GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
+        api->Quit();
         return false;
     }
     // On X11 the window surface stays the system's own shared-memory image,
     // with no GPU texture in between (which would also re-create the window
     // and lose its title). Other systems keep SDL's choice: some have only
     // the texture.
-    if (SDL_strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (std::strcmp(driver, "x11") == 0) api->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Twice the size where that fits the desktop (with room for a title bar).
     int scale = 1;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && 2 * gfx::width <= usable.w &&
+    if (api->GetDisplayUsableBounds(0, &usable) == 0 && 2 * gfx::width <= usable.w &&
         2 * gfx::height + 48 <= usable.h)
         scale = 2;
     {
         const Utf8Titles utf8;
-        w.window = SDL_CreateWindow(title_text(w.caption).c_str(), SDL_WINDOWPOS_CENTERED,
+        w.window = api->CreateWindow(title_text(w.caption).c_str(), SDL_WINDOWPOS_CENTERED,
                                     SDL_WINDOWPOS_CENTERED, gfx::width * scale,
                                     gfx::height * scale, SDL_WINDOW_RESIZABLE);
     }
     if (!w.window) {
-        SDL_Quit();
+        api->Quit();
         return false;
     }
-    SDL_SetWindowMinimumSize(w.window, gfx::width, gfx::height);
-    SDL_StartTextInput();
+    api->SetWindowMinimumSize(w.window, gfx::width, gfx::height);
+    api->StartTextInput();
     // Nothing is shut down at exit: the system closes the window with the
     // connection, and an exit caused by a lost display connection must not
     // call into it again.
-    w.last_tick = SDL_GetTicks64();
+    w.last_tick = api->GetTicks64();
     con::set_key_source(&key_source);
     con::set_output_observer(observe_output);
     pump();
@@ -479,7 +485,7 @@ bool open() {
 
 void tick() {
     if (!w.window) return;
-    const Uint64 now = SDL_GetTicks64();
+    const Uint64 now = api->GetTicks64();
     if (now - w.last_tick < 16) return;
     w.last_tick = now;
     pump();

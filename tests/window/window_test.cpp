@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -359,4 +360,33 @@ const Headless headless_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Window, WindowHeadless, testing::ValuesIn(headless_cases),
                          [](const testing::TestParamInfo<Headless>& i) {
                              return std::string(i.param.name);
+                         });
+
+// SDL2 is loaded only when the window opens: a library under its name that
+// cannot be loaded, or lacks functions, leaves the run headless with one note.
+class WindowWithoutLibrary : public testing::TestWithParam<const char*> {};
+
+TEST_P(WindowWithoutLibrary, RunsHeadlessWithOneNote) {
+    xw::XServer x(1920, 1080);
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    std::string dir = PLOTVIEW_FAKE_SDL_DIR;
+    if (std::string(GetParam()) == "Unloadable") {
+        sb.write("libSDL2-2.0.so.0", "not a library\n");
+        dir = sb.dir();
+    }
+    xw::Run run(sb, {"plot.plt"}, x.display(), {"LD_LIBRARY_PATH=" + dir});
+    EXPECT_EQ(run.wait(60s), 0) << run.err();
+    EXPECT_EQ(run.out(), end_prompt);
+    EXPECT_EQ(x.find_window(title, 0ms), 0u);
+    const std::string err = run.err();
+    const std::string note = "plotview: no window: ";
+    EXPECT_EQ(err.rfind(note, 0), 0u) << err;
+    EXPECT_EQ(err.find(note, note.size()), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowWithoutLibrary, testing::Values("LacksFunctions", "Unloadable"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                             return std::string(i.param);
                          });

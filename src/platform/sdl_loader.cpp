@@ -1,0 +1,54 @@
+// Stand-in for linking SDL2: opens libSDL2 by its run-time name and looks up
+// each function the window needs. Relies on dlopen/dlsym (POSIX); limits: the
+// library stays loaded to the end, as its threads and X connection may.
+#include "platform/sdl_loader.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace sdl {
+
+namespace {
+
+constexpr const char* library = "libSDL2-2.0.so.0";
+
+// POSIX guarantees that a function's address survives the trip through void*.
+template <typename F>
+bool resolve(void* handle, const char* name, F* out) {
+    void* p = dlsym(handle, name);
+    if (!p) return false;
+    static_assert(sizeof p == sizeof *out);
+    std::memcpy(out, &p, sizeof p);
+    return true;
+}
+
+const Api* try_load() {
+    static Api api;
+    // Never closed: SDL keeps threads and display connections that outlive
+    // any point at which closing it would be safe.
+    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        std::fprintf(stderr, "plotview: no window: %s\n", why ? why : library);
+        return nullptr;
+    }
+#define PLOTVIEW_SDL_RESOLVE(name)                                                  \
+    if (!resolve(handle, "SDL_" #name, &api.name)) {                                \
+        std::fprintf(stderr, "plotview: no window: %s lacks SDL_" #name "\n", library); \
+        return nullptr;                                                             \
+    }
+    PLOTVIEW_SDL_FUNCTIONS(PLOTVIEW_SDL_RESOLVE)
+#undef PLOTVIEW_SDL_RESOLVE
+    return &api;
+}
+
+}  // namespace
+
+const Api* load() {
+    static const Api* const api = try_load();
+    return api;
+}
+
+}  // namespace sdl

@@ -1,0 +1,31 @@
+// Stand-in for linking SDL2: the library is loaded at run time, only when a
+// window may be opened, so a run without a display never maps it. Relies on
+// dlopen and SDL2's headers for the functions' types; limits: never unloaded.
+#pragma once
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+namespace sdl {
+
+// The SDL2 functions the window uses (SDL_BlitSurface is a macro for UpperBlit).
+#define PLOTVIEW_SDL_FUNCTIONS(X)                                                             \
+    X(SetHint) X(Init) X(Quit) X(GetCurrentVideoDriver) X(GetDisplayUsableBounds)             \
+    X(CreateWindow) X(SetWindowTitle) X(SetWindowMinimumSize) X(StartTextInput)               \
+    X(PollEvent) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)       \
+    X(CreateRGBSurfaceWithFormat) X(FreeSurface) X(LockSurface) X(UnlockSurface)              \
+    X(MapRGB) X(FillRect) X(UpperBlit) X(IntersectRect)                                       \
+    X(GetTicks64) X(GetPerformanceCounter) X(GetPerformanceFrequency)
+
+struct Api {
+#define PLOTVIEW_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
+    PLOTVIEW_SDL_FUNCTIONS(PLOTVIEW_SDL_MEMBER)
+#undef PLOTVIEW_SDL_MEMBER
+};
+
+// The loaded functions, or null when the library or one of its functions is
+// missing (a note says so on standard error, once). Later calls return the
+// first answer.
+const Api* load();
+
+}  // namespace sdl
