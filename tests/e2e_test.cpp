@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "frame.h"
 
 using e2e::Sandbox;
 
@@ -17,10 +18,7 @@ const std::string end_prompt = "\x1b[2J    Press  <e> for exit  <c> for hard-cop
 const std::string page_prompt = "\x1b[2J     Press <ret> key. ";
 constexpr std::uint32_t white = 0xFFFFFF, yellow = 0xFFFF00, cyan = 0x00FFFF, black = 0;
 
-bool on_frame(int x, int y) {
-    return ((y == 17 || y == 381) && x >= 27 && x <= 573) ||
-           ((x == 27 || x == 573) && y >= 17 && y <= 381);
-}
+using frame::on_frame;
 
 // True when the image shows only the frame.
 bool frame_only(const e2e::Image& im) {

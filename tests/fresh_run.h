@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/plot_state.h"
+#include "frame.h"
 #include "platform/graphics.h"
 #include "run/reader.h"
 #include "run/run_driver.h"
@@ -12,21 +13,22 @@
 
 namespace fresh {
 
-inline void run(const std::string& text) {
-    static std::string source;  // the reader keeps reading from it
-    source = text;
+// Reader, plot state and screen as at program start, the frame drawn.
+inline void start() {
     pv::reset_reader();
     pv::ps = pv::initial_plot_state;
     gfx::initgraph(1, 0, "");
     pv::init_page();
+}
+
+inline void run(const std::string& text) {
+    static std::string source;  // the reader keeps reading from it
+    source = text;
+    start();
     pv::open_source(reinterpret_cast<const unsigned char*>(source.data()), source.size());
     pv::run_lines();
 }
 
-// Pixels of the page frame.
-inline bool on_frame(int x, int y) {
-    return ((y == 17 || y == 381) && x >= 27 && x <= 573) ||
-           ((x == 27 || x == 573) && y >= 17 && y <= 381);
-}
+using frame::on_frame;
 
 }  // namespace fresh

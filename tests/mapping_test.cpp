@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "frame.h"
 #include "platform/graphics.h"
 #include "screen/screen.h"
 
@@ -105,9 +106,7 @@ TEST(Frame, InitPageDrawsTheFrameOnly) {
     int n = 0;
     for (int y = 0; y < gfx::height; ++y)
         for (int x = 0; x < gfx::width; ++x) {
-            const bool on_frame = ((y == 17 || y == 381) && x >= 27 && x <= 573) ||
-                                  ((x == 27 || x == 573) && y >= 17 && y <= 381);
-            EXPECT_EQ(px[y][x], on_frame ? 7 : 0) << x << "," << y;
+            EXPECT_EQ(px[y][x], frame::on_frame(x, y) ? 7 : 0) << x << "," << y;
             n += px[y][x] != 0;
         }
     EXPECT_EQ(n, 2 * 547 + 2 * 365 - 4);

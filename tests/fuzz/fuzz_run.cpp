@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../fresh_run.h"
 #include "commands/plot_state.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -33,10 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    pv::reset_reader();
-    pv::ps = pv::initial_plot_state;
-    gfx::initgraph(1, 0, "");
-    pv::init_page();
+    fresh::start();
     con::set_key_source(&instant_return);
     pv::open_source(data, size);
     // A block of memory has no read error; a false here is a reader fault.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "frame.h"
 
 using e2e::Sandbox;
 
@@ -14,10 +15,7 @@ namespace {
 
 constexpr std::uint32_t white = 0xFFFFFF, black = 0;
 
-bool on_frame(int x, int y) {
-    return ((y == 17 || y == 381) && x >= 27 && x <= 573) ||
-           ((x == 27 || x == 573) && y >= 17 && y <= 381);
-}
+using frame::on_frame;
 
 bool same(const e2e::Image& a, const e2e::Image& b) {
     return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
