@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/plot_state.h"
-#include "platform/graphics.h"
+#include "gfx/graphics.h"
 #include "run/reader.h"
 #include "run/run_driver.h"
 #include "screen/screen.h"

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "prompts.h"
 #include "frame.h"
 
 using e2e::Sandbox;
 
 namespace {
 
-const std::string end_prompt = "\x1b[2J    Press  <e> for exit  <c> for hard-copy ";
-const std::string page_prompt = "\x1b[2J     Press <ret> key. ";
+const std::string& end_prompt = prompts::end;
+const std::string& page_prompt = prompts::page;
 constexpr std::uint32_t white = 0xFFFFFF, yellow = 0xFFFF00, cyan = 0x00FFFF, black = 0;
 
 using frame::on_frame;
@@ -45,7 +46,7 @@ TEST(Run, NamePromptTakesTheFirstWordOfALine) {
     // (its "e" would end the run before the hard copy).
     const auto r = sb.run({}, "\n   \n  plot.plt extra\nce");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\n  Input File Name : " + end_prompt + "ce");
+    EXPECT_EQ(r.out, prompts::name + end_prompt + "ce");
     ASSERT_EQ(sb.shot_count(), 1);
     EXPECT_EQ(sb.shot(0).at(49, 361), yellow);
 }
@@ -54,7 +55,7 @@ TEST(Run, NamePromptWithAMissingFile) {
     Sandbox sb;
     const auto r = sb.run({}, "gone.plt\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "\n  Input File Name : Cannot open file (gone.plt).\n");
+    EXPECT_EQ(r.out, prompts::name + "Cannot open file (gone.plt).\n");
 }
 
 TEST(Run, EndPromptEchoesKeysAndOnlyLowerCaseCounts) {

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/graphics.h"
+#include "gfx/graphics.h"
 
 namespace {
 

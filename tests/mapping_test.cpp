@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "frame.h"
-#include "platform/graphics.h"
+#include "gfx/graphics.h"
 #include "screen/screen.h"
 
 using namespace pv;

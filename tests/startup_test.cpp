@@ -2,8 +2,8 @@
 // reports failure.
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "host/console.h"
+#include "gfx/graphics.h"
 #include "screen/screen.h"
 
 namespace {

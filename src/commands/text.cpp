@@ -1,6 +1,6 @@
 // Text commands: print text at the pen, character size and rotation.
 #include "commands/plot_state.h"
-#include "platform/graphics.h"
+#include "gfx/graphics.h"
 #include "run/reader.h"
 #include "screen/screen.h"
 

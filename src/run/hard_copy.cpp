@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/printer.h"
-#include "platform/process.h"
-#include "platform/snapshot.h"
+#include "gfx/graphics.h"
+#include "host/printer.h"
+#include "host/process.h"
+#include "host/snapshot.h"
 #include "run/run_driver.h"
 
 namespace pv {
@@ -16,7 +17,9 @@ void hard_copy() {
         std::fprintf(stderr, "plotview: gcopym: not found on PATH\n");
     } else {
         std::string why;
-        const std::string shot = snap::write_temp(&why);
+        const snap::Indexed screen{&gfx::screen().px[0][0], gfx::width, gfx::height, gfx::width,
+                                   gfx::rgb, 8};
+        const std::string shot = snap::write_temp(screen, &why);
         if (shot.empty()) {
             std::fprintf(stderr, "plotview: screen snapshot: %s\n", why.c_str());
         } else {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "host/console.h"
+#include "gfx/graphics.h"
 #include "run/command_table.h"
 #include "run/reader.h"
 #include "screen/screen.h"
@@ -25,6 +25,7 @@ bool run_lines() {
         get_cmd();
         if (a[0] != 0) n_arg = get_arg();
         if (Handler h = find_handler(comand)) h();
+        if (gfx::viewer_closed()) return true;
     }
 }
 
@@ -83,6 +84,7 @@ int run_main(int argc, char** argv) {
     const bool complete = run_lines();
     const int err = read_error();
     std::fclose(f);
+    if (gfx::viewer_closed()) con::end_run(0);  // the window was closed while drawing
     if (!complete)
         std::fprintf(stderr, "plotview: %s: read error: %s\n", name.c_str(), std::strerror(err));
     end_prompt();

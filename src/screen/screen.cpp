@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "host/console.h"
+#include "gfx/graphics.h"
 
 namespace pv {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../fresh_run.h"
+#include "../support/fresh_run.h"
 #include "commands/plot_state.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "host/console.h"
+#include "gfx/graphics.h"
 #include "run/reader.h"
 #include "run/run_driver.h"
 #include "screen/screen.h"
@@ -26,9 +26,8 @@ const con::KeySource instant_return{return_key, nullptr};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Never open a real window, and keep the page-break prompts out of the
-    // fuzzer's report (it writes to stderr).
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // Keep the page-break prompts out of the fuzzer's report (it writes to
+    // stderr). No presenter is installed, so no window opens.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     return 0;
 }

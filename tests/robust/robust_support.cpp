@@ -1,11 +1,13 @@
 #include "robust_support.h"
 
+#include "prompts.h"
+
 #include <gtest/gtest.h>
 
 namespace robust {
 
-const std::string end_prompt = "\x1b[2J    Press  <e> for exit  <c> for hard-copy ";
-const std::string page_prompt = "\x1b[2J     Press <ret> key. ";
+const std::string end_prompt = prompts::end;
+const std::string page_prompt = prompts::page;
 
 int page_breaks(const std::string& file) {
     int pages = 0;

@@ -7,7 +7,7 @@
 #include "commands/plot_state.h"
 #include "fresh_run.h"
 #include "ink.h"
-#include "platform/graphics.h"
+#include "gfx/graphics.h"
 #include "run/reader.h"
 #include "run/run_driver.h"
 #include "screen/screen.h"

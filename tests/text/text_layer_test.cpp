@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ink.h"
-#include "platform/font_bitmap.h"
-#include "platform/graphics.h"
+#include "gfx/font_bitmap.h"
+#include "gfx/graphics.h"
 
 namespace {
 

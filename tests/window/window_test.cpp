@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/font_bitmap.h"
+#include "gfx/font_bitmap.h"
+#include "prompts.h"
 #include "window_support.h"
 
 using namespace std::chrono_literals;
@@ -28,8 +29,8 @@ using e2e::Sandbox;
 namespace {
 
 const std::string title = "plotview \xE2\x80\x94 plot.plt";
-const std::string end_prompt = "\x1b[2J    Press  <e> for exit  <c> for hard-copy ";
-const std::string page_prompt = "\x1b[2J     Press <ret> key. ";
+const std::string& end_prompt = prompts::end;
+const std::string& page_prompt = prompts::page;
 constexpr std::uint32_t white = 0xFFFFFF, black = 0;
 
 // A picture in all eight pens, kept below the text screen's first rows.

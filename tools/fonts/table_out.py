@@ -1,5 +1,5 @@
 """Shared output of the font conversion scripts: comment labels for glyph
-rows and writing the generated header and table into src/platform/."""
+rows and writing the generated header and table into src/gfx/."""
 import os
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -12,9 +12,9 @@ def label(code):
 
 
 def write_table(stem, header, lines):
-    """Writes src/platform/<stem>.h and src/platform/<stem>.cpp."""
+    """Writes src/gfx/<stem>.h and src/gfx/<stem>.cpp."""
     lines = lines + ["};", "", "}  // namespace gfx::font", ""]
-    with open(os.path.join(ROOT, "src/platform", stem + ".h"), "w") as f:
+    with open(os.path.join(ROOT, "src/gfx", stem + ".h"), "w") as f:
         f.write(header)
-    with open(os.path.join(ROOT, "src/platform", stem + ".cpp"), "w") as f:
+    with open(os.path.join(ROOT, "src/gfx", stem + ".cpp"), "w") as f:
         f.write("\n".join(lines))

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/printer.h"
+#include "host/printer.h"
 #include "ps_page.h"
 #include "screen_png.h"
 

@@ -6,7 +6,7 @@
 
 #include "commands/plot_state.h"
 #include "frame.h"
-#include "platform/graphics.h"
+#include "gfx/graphics.h"
 #include "run/reader.h"
 #include "run/run_driver.h"
 #include "screen/screen.h"

@@ -1,6 +1,6 @@
 // Stand-in for the DOS program starter: PATH lookup and posix_spawn (no
 // shell), waiting for the child. Relies on POSIX spawn, stat and wait.
-#include "platform/process.h"
+#include "host/process.h"
 
 #include <spawn.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Stand-in for the console: output to stdout, keys from stdin (a terminal in
 // raw mode, or the bytes of a pipe or file) and from an optional second source
 // such as a window. Relies on POSIX termios, poll and signals.
-#include "platform/console.h"
+#include "host/console.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -17,24 +17,28 @@ namespace con {
 
 namespace {
 
-bool keys_from_tty = false;
-bool raw_active = false;
-bool stdin_done = false;
-termios saved_termios;
-termios raw_termios;
-const KeySource* extra_source = nullptr;
-void (*output_observer)(const char*, std::size_t) = nullptr;
+// The console's state. The signal handlers read it too: raw_active and the
+// two termios records are set before the handlers are installed.
+struct Console {
+    bool keys_from_tty = false;  // keys come from a terminal in raw mode
+    bool raw_active = false;     // the terminal is in raw mode now
+    bool stdin_done = false;     // standard input has ended; other keys remain
+    termios saved_termios{};     // the terminal's own settings
+    termios raw_termios{};
+    const KeySource* extra_source = nullptr;
+    void (*output_observer)(const char*, std::size_t) = nullptr;
+} st;
 
 void restore_terminal() {
-    if (raw_active) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
-        raw_active = false;
+    if (st.raw_active) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &st.saved_termios);
+        st.raw_active = false;
     }
 }
 
 extern "C" void on_fatal_signal(int sig) {
     // tcsetattr is async-signal-safe; then die by the same signal.
-    if (raw_active) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+    if (st.raw_active) tcsetattr(STDIN_FILENO, TCSAFLUSH, &st.saved_termios);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -43,8 +47,8 @@ extern "C" void on_fatal_signal(int sig) {
 // stopped, and raw mode returns when it continues.
 extern "C" void on_stop_signal(int sig) {
     const int saved_errno = errno;
-    const bool was_raw = raw_active;
-    if (was_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+    const bool was_raw = st.raw_active;
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &st.saved_termios);
     struct sigaction dfl, mine;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
@@ -57,7 +61,7 @@ extern "C" void on_stop_signal(int sig) {
     raise(sig);  // stops here until SIGCONT
     sigprocmask(SIG_SETMASK, &before, nullptr);
     sigaction(sig, &mine, nullptr);
-    if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_termios);
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &st.raw_termios);
     errno = saved_errno;
 }
 
@@ -72,13 +76,13 @@ int read_stdin_byte() {
     }
 }
 
-int translate(int c) { return (!keys_from_tty && c == '\n') ? 13 : c; }
+int translate(int c) { return (!st.keys_from_tty && c == '\n') ? 13 : c; }
 
 }  // namespace
 
 void write(const char* bytes, std::size_t n) {
     std::fwrite(bytes, 1, n, stdout);
-    if (output_observer) output_observer(bytes, n);
+    if (st.output_observer) st.output_observer(bytes, n);
 }
 
 void write(const char* text) { write(text, std::strlen(text)); }
@@ -101,13 +105,13 @@ std::string read_word() {
 
 void open_keys() {
     std::signal(SIGPIPE, SIG_IGN);
-    keys_from_tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_termios) == 0;
-    if (!keys_from_tty) return;
-    raw_termios = saved_termios;
-    raw_termios.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw_termios.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    raw_termios.c_cc[VMIN] = 1;
-    raw_termios.c_cc[VTIME] = 0;
+    st.keys_from_tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &st.saved_termios) == 0;
+    if (!st.keys_from_tty) return;
+    st.raw_termios = st.saved_termios;
+    st.raw_termios.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    st.raw_termios.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    st.raw_termios.c_cc[VMIN] = 1;
+    st.raw_termios.c_cc[VTIME] = 0;
     // Signals ignored by whoever started plotview (nohup, a shell without job
     // control) stay ignored.
     auto install = [](int sig, void (*handler)(int), int flags) {
@@ -122,25 +126,25 @@ void open_keys() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(sig, on_fatal_signal, 0);
     install(SIGTSTP, on_stop_signal, SA_RESTART);
     std::atexit(restore_terminal);
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw_termios) == 0) raw_active = true;
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &st.raw_termios) == 0) st.raw_active = true;
 }
 
-void set_key_source(const KeySource* source) { extra_source = source; }
+void set_key_source(const KeySource* source) { st.extra_source = source; }
 
 void set_output_observer(void (*observer)(const char*, std::size_t)) {
-    output_observer = observer;
+    st.output_observer = observer;
 }
 
 int getch() {
     std::fflush(stdout);
     for (;;) {
-        if (extra_source) {
+        if (st.extra_source) {
             bool closed = false;
-            const int k = extra_source->poll(&closed);
+            const int k = st.extra_source->poll(&closed);
             if (closed) end_run(0);
             if (k >= 0) return k;
         }
-        if (!extra_source) {
+        if (!st.extra_source) {
             const int c = read_stdin_byte();
             if (c < 0) end_run(0);
             return translate(c);
@@ -148,14 +152,14 @@ int getch() {
         // Wait for either source, waking now and then for the window.
         pollfd fds[2];
         int n = 0;
-        if (!stdin_done) fds[n++] = {STDIN_FILENO, POLLIN, 0};
-        const int extra_fd = extra_source->fd ? extra_source->fd() : -1;
+        if (!st.stdin_done) fds[n++] = {STDIN_FILENO, POLLIN, 0};
+        const int extra_fd = st.extra_source->fd ? st.extra_source->fd() : -1;
         if (extra_fd >= 0) fds[n++] = {extra_fd, POLLIN, 0};
-        if (::poll(fds, static_cast<nfds_t>(n), 16) > 0 && !stdin_done &&
+        if (::poll(fds, static_cast<nfds_t>(n), 16) > 0 && !st.stdin_done &&
             (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             const int c = read_stdin_byte();
             if (c >= 0) return translate(c);
-            stdin_done = true;  // the window's keys remain
+            st.stdin_done = true;  // the window's keys remain
         }
     }
 }

@@ -26,8 +26,9 @@ int getche();
 [[noreturn]] void end_run(int status);
 
 // A key source besides standard input (the window). poll returns a key or
-// -1, and true in *closed when the run must end. wait blocks at most
-// timeout_ms for a key from either source.
+// -1, and true in *closed when the run must end; while it has no key, the
+// console waits on fd (when it gives one) and standard input, waking every
+// 16 ms to poll again.
 struct KeySource {
     int (*poll)(bool* closed);
     int (*fd)();  // a descriptor that becomes readable when input arrives, or -1

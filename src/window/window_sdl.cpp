@@ -3,8 +3,9 @@
 // screen over it, white text on a transparent ground as on the machine.
 // Relies on SDL2's window surface (software, nearest-neighbour by construction),
 // loaded at run time only once a display may be usable (sdl_loader), and on
-// the console's key-source and output-observer hooks. Limits: while the
-// file is read without any drawing, events wait for the next drawing call;
+// the console's key-source and output-observer hooks; driven through the
+// graphics layer's presenter hook. Limits: while the file is read without
+// any drawing, events wait for the next drawing call;
 // only printable ASCII, Return, Enter, Backspace, Tab and Escape are keys.
 #include <algorithm>
 #include <cstddef>
@@ -16,11 +17,12 @@
 
 #include <strings.h>
 
-#include "platform/console.h"
-#include "platform/font_bitmap.h"
-#include "platform/graphics.h"
-#include "platform/sdl_loader.h"
-#include "platform/window.h"
+#include "host/console.h"
+#include "gfx/font_bitmap.h"
+#include "gfx/graphics.h"
+#include "window/sdl_loader.h"
+#include "window/text_screen.h"
+#include "window/window.h"
 
 namespace win {
 
@@ -31,67 +33,6 @@ const std::uint8_t* glyph(unsigned char c) {
     const int i = c - gfx::font::bitmap_first;
     return i >= 0 && i < gfx::font::bitmap_count ? gfx::font::bitmap_glyphs[i] : nullptr;
 }
-
-// ---- The console's text screen ---------------------------------------------
-
-constexpr int text_cols = 80, text_rows = 25;
-
-struct TextScreen {
-    unsigned char cell[text_rows][text_cols] = {};
-    int row = 0, col = 0;
-    enum class Esc { none, esc, csi } esc = Esc::none;
-    char param[8] = {};
-    int param_len = 0;
-    bool dirty = false;
-
-    void clear() {
-        std::memset(cell, 0, sizeof cell);
-        row = col = 0;
-        dirty = true;
-    }
-    void line_feed() {
-        col = 0;
-        if (++row < text_rows) return;
-        std::memmove(cell[0], cell[1], sizeof cell - sizeof cell[0]);
-        std::memset(cell[text_rows - 1], 0, sizeof cell[0]);
-        row = text_rows - 1;
-        dirty = true;
-    }
-    void put(unsigned char c) {
-        if (col >= text_cols) line_feed();
-        cell[row][col++] = c;
-        dirty = true;
-    }
-    // ESC "[" parameters final-byte: only "2J" (clear, cursor home) has an
-    // effect; every other sequence is read and dropped.
-    void feed(unsigned char c) {
-        switch (esc) {
-        case Esc::esc:
-            esc = c == '[' ? Esc::csi : Esc::none;
-            param_len = 0;
-            return;
-        case Esc::csi:
-            if (c >= 0x40 && c <= 0x7E) {
-                if (c == 'J' && param_len == 1 && param[0] == '2') clear();
-                esc = Esc::none;
-            } else if (param_len < static_cast<int>(sizeof param)) {
-                param[param_len++] = static_cast<char>(c);
-            }
-            return;
-        case Esc::none:
-            break;
-        }
-        switch (c) {
-        case 27: esc = Esc::esc; return;
-        case '\r': col = 0; return;
-        case '\n': line_feed(); return;
-        case '\b': if (col > 0) --col; return;
-        case '\t': col = (col / 8 + 1) * 8; if (col > text_cols) col = text_cols; return;
-        default: break;
-        }
-        if (c >= 0x20) put(c);  // bytes without a glyph keep their cell empty
-    }
-};
 
 // ---- Keys typed into the window --------------------------------------------
 
@@ -425,8 +366,6 @@ void observe_output(const char* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) w.text.feed(static_cast<unsigned char>(bytes[i]));
 }
 
-}  // namespace
-
 void set_caption(const char* name) {
     w.caption = name ? name : "";
     if (!w.window) return;
@@ -483,14 +422,23 @@ bool open() {
     return true;
 }
 
-void tick() {
-    if (!w.window) return;
+void start() { open(); }
+
+bool tick() {
+    if (!w.window) return true;
     const Uint64 now = api->GetTicks64();
-    if (now - w.last_tick < 16) return;
+    if (now - w.last_tick < 16) return true;
     w.last_tick = now;
     pump();
-    if (w.closed) con::end_run(0);
+    if (w.closed) return false;
     if (now >= w.next_present && changed()) timed_present();
+    return true;
 }
+
+const gfx::Presenter the_presenter{start, tick, set_caption};
+
+}  // namespace
+
+const gfx::Presenter* presenter() { return &the_presenter; }
 
 }  // namespace win

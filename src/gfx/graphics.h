@@ -20,8 +20,22 @@ extern const std::uint32_t rgb[8];
 
 Screen& screen();
 
-// Names what is shown (the command file) for the window title, if any.
+// Something that shows the screen (a desktop window), driven from here and
+// knowing the screen only through this header. Without one nothing is shown.
+struct Presenter {
+    void (*start)();                    // the screen is up: begin showing it
+    bool (*tick)();                     // a turn now and then while drawing; false
+                                        // once the viewer has been closed
+    void (*caption)(const char* name);  // names what is shown (the command file)
+};
+void set_presenter(const Presenter* presenter);
+
+// Names what is shown, for the presenter.
 void set_caption(const char* name);
+
+// True once the presenter reported that its viewer was closed: the run
+// driver then ends the run.
+bool viewer_closed();
 
 // Start-up. Negative results of the registrations and a non-zero
 // graphresult() mean failure; this stand-in fails only when told to by
@@ -51,8 +65,13 @@ void outtextxy(int x, int y, const char* text);
 struct TextSettings { int font, direction, size, horiz, vert; };
 TextSettings gettextsettings();
 
-// Counts drawing calls (lines and clears); the window compares it with the
-// count it last showed to tell whether the screen has changed.
+// Counts drawing calls (lines, clears and text drawings); a presenter
+// compares it with the count it last showed to tell whether the screen has
+// changed. Every 1024th call gives the presenter its turn.
 extern std::uint32_t draw_count;
+void presenter_turn();
+inline void count_draw() {
+    if ((++draw_count & 1023u) == 0) presenter_turn();
+}
 
 }  // namespace gfx

@@ -3,10 +3,9 @@
 // Relies on the generated glyph tables and gfx::line; glyphs are drawn at size 1 only.
 #include <cstdint>
 
-#include "platform/font_bitmap.h"
-#include "platform/font_stroke.h"
-#include "platform/graphics.h"
-#include "platform/window.h"
+#include "gfx/font_bitmap.h"
+#include "gfx/font_stroke.h"
+#include "gfx/graphics.h"
 
 namespace gfx {
 
@@ -83,8 +82,7 @@ void draw_bitmap(int x, int y, const unsigned char* text) {
     if (n == 0) return;
     const Frame f = place(x, y, n * font::bitmap_width, font::bitmap_height);
     if (!f.visible(0, n * font::bitmap_width - 1, 0, font::bitmap_height - 1)) return;
-    // Counted as one drawing call; like lines, every 1024th gives the window a turn.
-    if ((++draw_count & 1023u) == 0) win::tick();
+    count_draw();  // one drawing call, like a line
     const std::uint8_t c = static_cast<std::uint8_t>(getcolor() & 7);
     std::uint8_t(&px)[height][width] = screen().px;
     std::int64_t u0 = 0;

@@ -1,7 +1,7 @@
 // Screen snapshot for the screen-copy program: an 8-bit palette PNG written
-// with libpng to a private temporary file. Relies on libpng, mkstemps and
+// with libpng to a private temporary file or a given path. Relies on libpng, mkstemps and
 // POSIX signals (the file is removed also when a signal ends the run).
-#include "platform/snapshot.h"
+#include "host/snapshot.h"
 
 #include <limits.h>
 #include <png.h>
@@ -15,13 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/graphics.h"
-
 namespace snap {
 
 namespace {
 
-bool write_stream(std::FILE* f, std::string* why) {
+bool write_stream(std::FILE* f, const Indexed& im, std::string* why) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) {
         *why = "cannot start libpng";
@@ -34,17 +32,19 @@ bool write_stream(std::FILE* f, std::string* why) {
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, gfx::width, gfx::height, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[8];
-    for (int i = 0; i < 8; ++i) {
-        palette[i].red = static_cast<png_byte>(gfx::rgb[i] >> 16);
-        palette[i].green = static_cast<png_byte>(gfx::rgb[i] >> 8);
-        palette[i].blue = static_cast<png_byte>(gfx::rgb[i]);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(im.width), static_cast<png_uint_32>(im.height),
+                 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    const int n = im.colours < 256 ? im.colours : 256;
+    for (int i = 0; i < n; ++i) {
+        palette[i].red = static_cast<png_byte>(im.palette[i] >> 16);
+        palette[i].green = static_cast<png_byte>(im.palette[i] >> 8);
+        palette[i].blue = static_cast<png_byte>(im.palette[i]);
     }
-    png_set_PLTE(png, info, palette, 8);
+    png_set_PLTE(png, info, palette, n);
     png_write_info(png, info);
-    for (int y = 0; y < gfx::height; ++y) png_write_row(png, gfx::screen().px[y]);
+    for (int y = 0; y < im.height; ++y) png_write_row(png, im.px + y * im.stride);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -52,13 +52,13 @@ bool write_stream(std::FILE* f, std::string* why) {
 
 }  // namespace
 
-bool write_png(const char* path, std::string* why) {
+bool write_png(const char* path, const Indexed& image, std::string* why) {
     std::FILE* f = std::fopen(path, "wb");
     if (!f) {
         *why = std::string(path) + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = write_stream(f, why);
+    bool ok = write_stream(f, image, why);
     if (std::fclose(f) != 0 && ok) {
         *why = std::string(path) + ": " + std::strerror(errno);
         ok = false;
@@ -126,7 +126,7 @@ void remove_temp(const std::string& path) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-std::string write_temp(std::string* why) {
+std::string write_temp(const Indexed& image, std::string* why) {
     const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/plotview-XXXXXX.png";
     const int fd = ::mkstemps(path.data(), 4);  // created with mode 0600
@@ -143,7 +143,7 @@ std::string write_temp(std::string* why) {
         remove_temp(path);
         return std::string();
     }
-    bool ok = write_stream(f, why);
+    bool ok = write_stream(f, image, why);
     if (std::fclose(f) != 0 && ok) {
         *why = path + ": " + std::strerror(errno);
         ok = false;

@@ -1,7 +1,7 @@
 // Stand-in for the DOS printer device PRN: a file or device node opened for
 // appending, or a shell command fed through a pipe. Relies on POSIX I/O and
 // posix_spawn. Opened for each use and closed at once.
-#include "platform/printer.h"
+#include "host/printer.h"
 
 #include <fcntl.h>
 #include <spawn.h>

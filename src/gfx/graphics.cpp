@@ -1,9 +1,7 @@
 // Stand-in for the graphics library's screen, page and line operations:
 // a static 640 x 400 byte-per-pixel screen. Relies on the standard library.
 // Lines are one pixel wide and solid; there is a single page.
-#include "platform/graphics.h"
-
-#include "platform/window.h"
+#include "gfx/graphics.h"
 
 #include <cstdint>
 #include <cstring>
@@ -19,14 +17,25 @@ Screen the_screen;
 int colour_number = 15;
 StartFault fault = StartFault::none;
 int start_result = 0;
+const Presenter* the_presenter = nullptr;
+bool closed = false;
 }  // namespace
 
 std::uint32_t draw_count = 0;
 
 Screen& screen() { return the_screen; }
 
-// The window (when there is one) shows this screen; the title names the file.
-void set_caption(const char* name) { win::set_caption(name); }
+void set_presenter(const Presenter* presenter) { the_presenter = presenter; }
+
+void set_caption(const char* name) {
+    if (the_presenter) the_presenter->caption(name);
+}
+
+bool viewer_closed() { return closed; }
+
+void presenter_turn() {
+    if (the_presenter && !the_presenter->tick()) closed = true;
+}
 
 void fail_start(StartFault f) { fault = f; }
 int registerfarbgidriver() { return fault == StartFault::driver ? -1 : 0; }
@@ -40,7 +49,7 @@ void initgraph(int driver, int mode, const char*) {
         cleardevice();
         settextstyle(0, 0, 1);
         settextjustify(0, 2);
-        win::open();  // a window when a display can be used; headless otherwise
+        if (the_presenter) the_presenter->start();
     }
 }
 
@@ -182,9 +191,9 @@ bool on_screen(int x, int y) {
 }  // namespace
 
 void line(int x1, int y1, int x2, int y2) {
-    // Every 1024 lines the window gets a turn (it looks at the clock, takes
+    // Now and then the presenter gets a turn (it looks at the clock, takes
     // its events and now and then shows the screen); other calls cost one test.
-    if ((++draw_count & 1023u) == 0) win::tick();
+    count_draw();
     const std::uint8_t c = static_cast<std::uint8_t>(colour_number & 7);
     if (on_screen(x1, y1) && on_screen(x2, y2)) draw_visible(x1, y1, x2, y2, c);
     else draw_partly_visible(x1, y1, x2, y2, c);

@@ -1,7 +1,7 @@
 // Stand-in for linking SDL2: opens libSDL2 by its run-time name and looks up
 // each function the window needs. Relies on dlopen/dlsym (POSIX); limits: the
 // library stays loaded to the end, as its threads and X connection may.
-#include "platform/sdl_loader.h"
+#include "window/sdl_loader.h"
 
 #include <dlfcn.h>
 

@@ -1,0 +1,31 @@
+// Screen snapshot for the screen-copy program: an indexed image (such as the
+// 640 x 400 screen) as an 8-bit palette PNG. Relies on libpng; limits: at
+// most 256 colours, 8 bits per pixel.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace snap {
+
+// The pixels to write: one byte per pixel, an index into the palette of
+// 0xRRGGBB colours; row y starts at px + y * stride.
+struct Indexed {
+    const std::uint8_t* px;
+    int width, height;
+    std::ptrdiff_t stride;
+    const std::uint32_t* palette;
+    int colours;
+};
+
+// Writes the image to a new private (mode 0600) temporary file and returns
+// its path, or an empty string with a reason in *why. Until remove_temp, a
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT that ends the process removes the file
+// first.
+std::string write_temp(const Indexed& image, std::string* why);
+void remove_temp(const std::string& path);
+
+// Writes the image to the given path. False with a reason on failure.
+bool write_png(const char* path, const Indexed& image, std::string* why);
+
+}  // namespace snap
