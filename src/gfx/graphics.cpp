@@ -49,6 +49,7 @@ void initgraph(int driver, int mode, const char*) {
         cleardevice();
         settextstyle(0, 0, 1);
         settextjustify(0, 2);
+        closed = false;
         if (the_presenter) the_presenter->start();
     }
 }
