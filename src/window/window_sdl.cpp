@@ -55,6 +55,10 @@ struct Window {
     std::uint32_t colour[8] = {};     // the eight colours in the surface's format
     std::uint32_t text_colour = 0;
     std::uint32_t shown_draws = 0;    // gfx::draw_count when last shown
+    // The screen as last shown, to find what changed since: a present sends
+    // only that area to the display, which keeps presents cheap while a file
+    // draws.
+    std::uint8_t shown[gfx::height][gfx::width] = {};
     bool geometry_changed = true;     // the whole surface must be repainted
     bool exposed = false;             // the window needs its surface again
     bool closed = false;
@@ -179,21 +183,18 @@ struct Area {
     int x0 = 0, y0 = 0, x1 = gfx::width, y1 = gfx::height;
 };
 
-// The screen as last shown, to find what changed since: a present sends only
-// that area to the display, which keeps presents cheap while a file draws.
-std::uint8_t shown[gfx::height][gfx::width];
-
 // The bounding box of the pixels that differ from the shown copy, which is
 // brought up to date; false when nothing differs.
 bool changed_area(Area* a) {
     const gfx::Screen& s = gfx::screen();
     int x0 = gfx::width, x1 = 0, y0 = gfx::height, y1 = 0;
     for (int y = 0; y < gfx::height; ++y) {
-        if (std::memcmp(s.px[y], shown[y], gfx::width) == 0) continue;
+        std::uint8_t* const shown = w.shown[y];
+        if (std::memcmp(s.px[y], shown, gfx::width) == 0) continue;
         int l = 0, r = gfx::width;
-        while (s.px[y][l] == shown[y][l]) ++l;
-        while (s.px[y][r - 1] == shown[y][r - 1]) --r;
-        std::memcpy(&shown[y][l], &s.px[y][l], static_cast<std::size_t>(r - l));
+        while (s.px[y][l] == shown[l]) ++l;
+        while (s.px[y][r - 1] == shown[r - 1]) --r;
+        std::memcpy(&shown[l], &s.px[y][l], static_cast<std::size_t>(r - l));
         x0 = std::min(x0, l);
         x1 = std::max(x1, r);
         if (y0 > y) y0 = y;
@@ -257,7 +258,7 @@ void present() {
     Area area;
     bool paint_area = true;
     if (all)
-        std::memcpy(shown, gfx::screen().px, sizeof shown);
+        std::memcpy(w.shown, gfx::screen().px, sizeof w.shown);
     else
         paint_area = changed_area(&area);
     if (paint_area) {
