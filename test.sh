@@ -1,17 +1,48 @@
 #!/bin/bash
-# Builds plotview and runs every test: a normal build, then the whole suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds plotview and runs every test: a normal build, then the builds a
+# packager makes (Release with g++ and with clang, warnings as errors here as
+# in every build of this script; a configure without GoogleTest; plotview as
+# a subproject), then the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a bounded fuzz run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
 tools/require-packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev \
   libbenchmark-dev libpng-dev libsdl2-dev xvfb xauth xdotool x11-apps ghostscript \
-  hyperfine hp2xx time
+  hyperfine hp2xx time man-db
 jobs="$(nproc)"
 
 cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# Release with each compiler: a newer warning or an optimiser's false
+# positive shows up here, not in a packager's build.
+for cc in gcc clang; do
+  if [ "$cc" = gcc ]; then cxx=g++; else cxx=clang++; fi
+  CC=$cc CXX=$cxx cmake -S . -B "build-release-$cc" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  cmake --build "build-release-$cc" -j"$jobs"
+done
+
+# Without GoogleTest (hidden from find_package): the configure succeeds, says
+# once that the tests are off, and plotview builds.
+cmake -S . -B build-nogtest -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  >build-nogtest.log 2>&1 || { cat build-nogtest.log >&2; exit 1; }
+mv build-nogtest.log build-nogtest/configure.log
+[ "$(grep -c 'GoogleTest not found (Debian: libgtest-dev), tests switched off' build-nogtest/configure.log)" = 1 ] \
+  || { cat build-nogtest/configure.log >&2; echo "test.sh: no single tests-off message" >&2; exit 1; }
+ctest --test-dir build-nogtest -N | grep -q '^Total Tests: 0$'
+cmake --build build-nogtest -j"$jobs" --target plotview gcopym
+
+# As a subproject of another project the tests and benchmarks default to off.
+mkdir -p build-sub/outer
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(outer C CXX)\nadd_subdirectory("%s" plotview)\n' \
+  "$here" >build-sub/outer/CMakeLists.txt
+cmake -S build-sub/outer -B build-sub/build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+grep -q '^PLOTVIEW_TESTS:BOOL=OFF$' build-sub/build/CMakeCache.txt
+grep -q '^PLOTVIEW_BENCH:BOOL=OFF$' build-sub/build/CMakeCache.txt
+cmake --build build-sub/build -j"$jobs" --target plotview gcopym
 
 cmake -S . -B build-asan -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DPLOTVIEW_SANITIZE=ON -DPLOTVIEW_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"

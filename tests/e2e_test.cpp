@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "prompts.h"
@@ -31,12 +32,61 @@ bool frame_only(const e2e::Image& im) {
 
 }  // namespace
 
-TEST(Run, MissingFileIsReportedWithStatus1) {
+// A file that cannot be opened, named or typed: the message on stdout byte
+// for byte, the reason on stderr, status 1, and nothing else happens (no
+// screen, no keys read, no hard copy).
+struct CannotOpen {
+    const char* name;
+    std::vector<std::string> args;
+    std::string keys;
+    std::string out, err;
+};
+
+class RunCannotOpen : public ::testing::TestWithParam<CannotOpen> {};
+
+TEST_P(RunCannotOpen, SaysWhyWithStatus1) {
+    const CannotOpen& c = GetParam();
     Sandbox sb;
-    const auto r = sb.run({"nothing.plt"}, "ce");
+    sb.write("plot.plt", "M100,100\nD200,200\n");
+    std::filesystem::create_directory(sb.path("adir"));
+    const auto r = sb.run(c.args, c.keys);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Cannot open file (nothing.plt).\n");
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(sb.shot_count(), 0);
+    EXPECT_FALSE(sb.exists("PRN"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunCannotOpen,
+    ::testing::Values(
+        CannotOpen{"Missing", {"nothing.plt"}, "ce", "Cannot open file (nothing.plt).\n",
+                   "plotview: nothing.plt: No such file or directory\n"},
+        CannotOpen{"MissingFolder", {"no/such.plt"}, "ce", "Cannot open file (no/such.plt).\n",
+                   "plotview: no/such.plt: No such file or directory\n"},
+        CannotOpen{"PathThroughAFile", {"plot.plt/x"}, "ce", "Cannot open file (plot.plt/x).\n",
+                   "plotview: plot.plt/x: Not a directory\n"},
+        CannotOpen{"Directory", {"adir"}, "ce", "Cannot open file (adir).\n",
+                   "plotview: adir: Is a directory\n"},
+        CannotOpen{"DirectoryWithSlash", {"adir/"}, "ce", "Cannot open file (adir/).\n",
+                   "plotview: adir/: Is a directory\n"},
+        CannotOpen{"TypedMissing", {}, "gone.plt\nce", prompts::name + "Cannot open file (gone.plt).\n",
+                   "plotview: gone.plt: No such file or directory\n"},
+        CannotOpen{"TypedDirectory", {}, "adir\nce", prompts::name + "Cannot open file (adir).\n",
+                   "plotview: adir: Is a directory\n"},
+        CannotOpen{"NothingTyped", {}, "", prompts::name + "Cannot open file ().\n",
+                   "plotview: no file name given\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Run, NoWindowInAPipeKeepsTheBytesAndSaysNothing) {
+    // A display driver is asked for but there is no display: no window, and
+    // with standard output a file the bytes are today's, with nothing added.
+    Sandbox sb;
+    sb.write("plot.plt", "M100,100\nD200,200\n");
+    const auto r = sb.run({"plot.plt"}, "e", {"SDL_VIDEODRIVER=x11"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, end_prompt + "e");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(Run, NamePromptTakesTheFirstWordOfALine) {
@@ -49,13 +99,6 @@ TEST(Run, NamePromptTakesTheFirstWordOfALine) {
     EXPECT_EQ(r.out, prompts::name + end_prompt + "ce");
     ASSERT_EQ(sb.shot_count(), 1);
     EXPECT_EQ(sb.shot(0).at(49, 361), yellow);
-}
-
-TEST(Run, NamePromptWithAMissingFile) {
-    Sandbox sb;
-    const auto r = sb.run({}, "gone.plt\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, prompts::name + "Cannot open file (gone.plt).\n");
 }
 
 TEST(Run, EndPromptEchoesKeysAndOnlyLowerCaseCounts) {
@@ -168,12 +211,13 @@ TEST(Run, LineFeedFromAPipeCountsAsReturn) {
 }
 
 TEST(Run, ReadErrorIsReportedOnStderr) {
+    // The process's own memory opens as a file, and reading it from offset 0
+    // (never mapped) fails with EIO.
     Sandbox sb;
-    std::filesystem::create_directory(sb.path("adir"));
-    const auto r = sb.run({"adir"}, "e");
+    const auto r = sb.run({"/proc/self/mem"}, "e");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, end_prompt + "e");
-    EXPECT_EQ(r.err, "plotview: adir: read error: Is a directory\n");
+    EXPECT_EQ(r.err, "plotview: /proc/self/mem: read error: Input/output error\n");
 }
 
 TEST(Run, HelpAndVersion) {

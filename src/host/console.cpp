@@ -3,6 +3,7 @@
 // such as a window. Relies on POSIX termios, poll and signals.
 #include "host/console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -103,6 +104,19 @@ std::string read_word() {
     }
 }
 
+void keys_from_terminal() {
+    int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (fd != STDIN_FILENO) {
+        ::dup2(fd, STDIN_FILENO);
+        ::close(fd);
+    }
+}
+
+bool output_is_terminal() { return isatty(STDOUT_FILENO); }
+bool errors_to_terminal() { return isatty(STDERR_FILENO); }
+
 void open_keys() {
     std::signal(SIGPIPE, SIG_IGN);
     st.keys_from_tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &st.saved_termios) == 0;
@@ -130,6 +144,7 @@ void open_keys() {
 }
 
 void set_key_source(const KeySource* source) { st.extra_source = source; }
+bool has_key_source() { return st.extra_source != nullptr; }
 
 void set_output_observer(void (*observer)(const char*, std::size_t)) {
     st.output_observer = observer;
@@ -172,6 +187,7 @@ int getche() {
 }
 
 void end_run(int status) {
+    if (isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
     std::fflush(stdout);
     restore_terminal();
     std::exit(status);

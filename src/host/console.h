@@ -13,6 +13,16 @@ void write(const char* text);
 // word; blank lines before it are skipped. Empty at end of input.
 std::string read_word();
 
+// Keys come from the controlling terminal (/dev/tty) rather than standard
+// input, which holds the command file: the terminal is put on descriptor 0
+// in its place. Without a controlling terminal there are no keys (standard
+// input becomes /dev/null). Call before open_keys.
+void keys_from_terminal();
+
+// True when standard output / standard error is a terminal.
+bool output_is_terminal();
+bool errors_to_terminal();
+
 // Puts the terminal into raw mode (when standard input is one) so that keys
 // arrive one at a time; installs the handlers that restore it.
 void open_keys();
@@ -22,7 +32,9 @@ void open_keys();
 int getch();
 int getche();
 
-// Flushes output, restores the terminal and ends the process.
+// Flushes output, restores the terminal and ends the process. On a terminal
+// the output ends with a line feed, so that the shell's prompt starts on a
+// line of its own.
 [[noreturn]] void end_run(int status);
 
 // A key source besides standard input (the window). poll returns a key or
@@ -34,6 +46,7 @@ struct KeySource {
     int (*fd)();  // a descriptor that becomes readable when input arrives, or -1
 };
 void set_key_source(const KeySource* source);
+bool has_key_source();  // a window has been opened and gives keys
 
 // Observer of console output (the window's text layer).
 void set_output_observer(void (*observer)(const char* bytes, std::size_t n));

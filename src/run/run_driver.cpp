@@ -3,18 +3,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "host/command_file.h"
 #include "host/console.h"
 #include "gfx/graphics.h"
 #include "run/command_table.h"
 #include "run/reader.h"
 #include "screen/screen.h"
 
-#ifndef PLOTVIEW_VERSION
-#define PLOTVIEW_VERSION "0.1.0"
-#endif
+// PLOTVIEW_VERSION is the CMake project's version, given by the build.
 
 namespace pv {
 
@@ -29,16 +29,25 @@ bool run_lines() {
     }
 }
 
-void end_prompt() {
-    con::write("\x1b[2J    Press  <e> for exit  <c> for hard-copy ");
-    for (;;) {
-        const int key = con::getche();
-        if (key == 'e') return;
-        if (key == 'c') hard_copy();
-    }
+namespace {
+
+// A run headless on purpose (a test, a script) says nothing about the window.
+bool headless_by_request() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
-namespace {
+// Someone at a terminal without a window would otherwise see only the prompt:
+// one line tells how to get the picture. It follows the prompt (which clears
+// the terminal first), on a line of its own.
+void tell_no_window(const std::string& name) {
+    if (con::has_key_source() || headless_by_request() || !con::output_is_terminal()) return;
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "%splotview: %s: no window to show it: type c for a hard copy, or convert "
+                 "with plotview -o out.png FILE\n",
+                 con::errors_to_terminal() ? "\n" : "", name.c_str());
+}
 
 void usage() {
     con::write(
@@ -49,6 +58,16 @@ void usage() {
 }
 
 }  // namespace
+
+void end_prompt(const std::string& name) {
+    con::write("\x1b[2J    Press  <e> for exit  <c> for hard-copy ");
+    tell_no_window(name);
+    for (;;) {
+        const int key = con::getche();
+        if (key == 'e') return;
+        if (key == 'c') hard_copy();
+    }
+}
 
 int run_main(int argc, char** argv) {
     std::string name;
@@ -68,12 +87,18 @@ int run_main(int argc, char** argv) {
         name = first;
     }
 
-    std::FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "rb");
+    int err = 0;
+    std::FILE* f = cfile::open(name, &err);
     if (!f) {
         std::printf("Cannot open file (%s).\n", name.c_str());
         std::fflush(stdout);
+        if (name.empty())
+            std::fprintf(stderr, "plotview: no file name given\n");
+        else
+            std::fprintf(stderr, "plotview: %s: %s\n", name.c_str(), std::strerror(err));
         return 1;
     }
+    if (name == "-") con::keys_from_terminal();  // the keys cannot come from the file
     con::open_keys();
     gfx::set_caption(name.c_str());  // the window title names the file
     if (!init_graph()) {
@@ -82,12 +107,12 @@ int run_main(int argc, char** argv) {
     }
     open_source(f);
     const bool complete = run_lines();
-    const int err = read_error();
+    err = read_error();
     std::fclose(f);
     if (gfx::viewer_closed()) con::end_run(0);  // the window was closed while drawing
     if (!complete)
         std::fprintf(stderr, "plotview: %s: read error: %s\n", name.c_str(), std::strerror(err));
-    end_prompt();
+    end_prompt(name);
     con::end_run(0);
 }
 

@@ -2,6 +2,7 @@
 // runs every line through the command table and holds the end-of-run prompt.
 #pragma once
 #include <cstdio>
+#include <string>
 
 namespace pv {
 
@@ -14,7 +15,7 @@ bool run_lines();
 // Makes one hard copy: the screen-copy program, then CR and FF to the printer.
 void hard_copy();
 
-// The end-of-run prompt; returns when "e" is typed.
-void end_prompt();
+// The end-of-run prompt for the named file; returns when "e" is typed.
+void end_prompt(const std::string& name);
 
 }  // namespace pv

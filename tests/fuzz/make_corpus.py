@@ -14,7 +14,7 @@ hostile = ["1e400", "-1e400", "1e-400", "+INF", "-INF", "+NAN", "-NAN",
            "99999999999999999999", "70000", "-32768", "32767", "-0", "*"]
 seeds = {}
 
-for ex in sorted((root / "examples").glob("*")):
+for ex in sorted((root / "examples").glob("*.plt")):
     if ex.is_file():
         seeds["example-" + ex.stem] = ex.read_bytes()
         # The start of each example, so mutations work on a short input.

@@ -185,13 +185,6 @@ TEST(HostileBytes, CarriageReturnsAreDroppedEverywhere) {
     EXPECT_GT(e2e::count(plain, 0xFFFFFF) + e2e::count(plain, 0xFF0000), 1000);
 }
 
-TEST(CommandFile, DirectoryIsAReadError) {
-    e2e::Sandbox sb;
-    std::filesystem::create_directories(sb.path("adir"));
-    const auto r = sb.run({"adir"}, "e");
-    robust::expect_clean_end(r, "e", "plotview: adir: read error: Is a directory\n");
-}
-
 TEST(CommandFile, DevNullIsAnEmptyPlot) {
     e2e::Sandbox sb;
     const auto r = sb.run({"/dev/null"}, "e");

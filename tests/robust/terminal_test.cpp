@@ -36,9 +36,18 @@ namespace {
 // reports the stop on a pipe.
 enum class Tty { controlling, stdin_only, job_control };
 
+// Besides the pty: a file in the sandbox as standard input instead of the
+// pty (the command file of "plotview -"), and environment entries NAME=value
+// that override, or NAME alone that removes.
+struct PtyOptions {
+    std::string stdin_file;
+    std::vector<std::string> env;
+};
+
 class PtyRun {
 public:
-    PtyRun(const e2e::Sandbox& sb, const std::vector<std::string>& args, Tty tty) {
+    PtyRun(const e2e::Sandbox& sb, const std::vector<std::string>& args, Tty tty,
+           const PtyOptions& options = {}) {
         if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
         termios t;
         ::tcgetattr(slave_, &t);
@@ -57,6 +66,11 @@ public:
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0 || std::strncmp(*e, "UBSAN_OPTIONS=", 14) == 0)
                 env_s.push_back(*e);
+        for (const auto& e : options.env) {
+            const std::string key = e.substr(0, e.find('=')) + "=";
+            std::erase_if(env_s, [&](const std::string& have) { return have.rfind(key, 0) == 0; });
+            if (e.find('=') != std::string::npos) env_s.push_back(e);
+        }
         std::vector<char*> argv, envp;
         for (auto& a : argv_s) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -65,10 +79,13 @@ public:
         const std::string err_path = sb.path(".err");
         const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         err_path_ = err_path;
+        const int in_fd = options.stdin_file.empty()
+                              ? -1
+                              : ::open(sb.path(options.stdin_file).c_str(), O_RDONLY | O_CLOEXEC);
 
         // In the child: the pty as stdin and stdout, then plotview.
         auto exec_plotview = [&]() {
-            ::dup2(slave_, 0);
+            ::dup2(in_fd >= 0 ? in_fd : slave_, 0);
             ::dup2(slave_, 1);
             ::dup2(err_fd, 2);
             ::close(master_);
@@ -115,6 +132,7 @@ public:
             exec_plotview();
         }
         ::close(err_fd);
+        if (in_fd >= 0) ::close(in_fd);
         if (tty == Tty::job_control) {
             ::close(events[1]);
             events_ = events[0];
@@ -248,8 +266,9 @@ TEST(Terminal, RawWhileWaitingAndRestoredAfterE) {
     const int status = run.wait_exit();
     ASSERT_NE(status, -1) << "plotview did not end after e";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    // Each key appears once: plotview's own echo, not the terminal's.
-    EXPECT_EQ(run.out.substr(run.out.size() - end_prompt.size() - 2), end_prompt + "xe");
+    // Each key appears once: plotview's own echo, not the terminal's; the
+    // run's last line feed leaves the shell's prompt a line of its own.
+    EXPECT_EQ(run.out.substr(run.out.size() - end_prompt.size() - 4), end_prompt + "xe\r\n");
     expect_same_settings(run.settings(), run.original());
     EXPECT_EQ(run.err(), "");
 }
@@ -390,5 +409,73 @@ TEST(Terminal, KeysRunOutWhenTheTerminalGoesAway) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(run.err(), "");
 }
+
+}  // namespace
+
+namespace {
+
+// The command line on a terminal: "-" as the file, the line feed that ends a
+// run on a terminal, and the line that says there is no window.
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+    Tty tty;
+    PtyOptions options;
+    std::vector<std::pair<std::string, std::string>> steps;  // wait for this, then type that
+    std::string out_tail;                                      // how the terminal's output ends
+    std::string err;
+    int shots;
+};
+
+// Made when the tests are registered, after the prompts' strings exist.
+std::vector<CommandLineCase> command_line_cases() {
+    const std::string no_window_line =
+        "plotview: plot.plt: no window to show it: type c for a hard copy, or convert with "
+        "plotview -o out.png FILE\n";
+    return {
+        {"DashReadsStdinAndTakesKeysFromTheTerminal", {"-"}, Tty::controlling, {"plot.plt", {}},
+         {{page_prompt, "\r"}, {end_prompt, "ce"}}, end_prompt + "ce\r\n", "", 1},
+        {"DashWithoutATerminalEndsAtTheEndPrompt", {"-"}, Tty::stdin_only, {"flat.plt", {}},
+         {}, end_prompt + "\r\n", "", 0},
+        {"RunOnATerminalEndsWithALineFeed", {"plot.plt"}, Tty::controlling, {},
+         {{page_prompt, "\r"}, {end_prompt, "e"}}, end_prompt + "e\r\n", "", 0},
+        {"NoDisplaySaysHowToGetThePicture", {"plot.plt"}, Tty::controlling,
+         {"", {"SDL_VIDEODRIVER"}}, {{page_prompt, "\r"}, {end_prompt, "e"}},
+         end_prompt + "e\r\n", no_window_line, 0},
+        {"OffscreenDriverSaysNothing", {"plot.plt"}, Tty::controlling,
+         {"", {"SDL_VIDEODRIVER=offscreen"}}, {{page_prompt, "\r"}, {end_prompt, "e"}},
+         end_prompt + "e\r\n", "", 0},
+    };
+}
+
+class TerminalCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(TerminalCommandLine, Runs) {
+    const CommandLineCase& c = GetParam();
+    e2e::Sandbox sb;
+    sb.write("plot.plt", "M100,100\n/\nD200,200\n");
+    sb.write("flat.plt", "M100,100\nD200,200\n");
+    PtyRun run(sb, c.args, c.tty, c.options);
+    for (const auto& [wait_for, keys] : c.steps) {
+        ASSERT_TRUE(run.read_until(wait_for)) << run.out;
+        run.type(keys);
+    }
+    const int status = run.wait_exit();
+    ASSERT_NE(status, -1) << "plotview did not end: " << run.out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_GE(run.out.size(), c.out_tail.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - c.out_tail.size()), c.out_tail);
+    EXPECT_EQ(robust::occurrences(run.out, end_prompt), 1);
+    EXPECT_EQ(run.err(), c.err);
+    ASSERT_EQ(sb.shot_count(), c.shots);
+    if (c.shots > 0) {
+        // The picture is the second page of the file read from standard input.
+        const auto want = sb.screen_of("M100,100\nD200,200\n");
+        EXPECT_EQ(sb.shot(0).rgb, want.rgb);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalCommandLine, ::testing::ValuesIn(command_line_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

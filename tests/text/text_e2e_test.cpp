@@ -2,6 +2,7 @@
 // keeps the screen snapshot, and the picture is read back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -63,20 +64,27 @@ TEST(TextOnScreen, PrintAloneOnTheLastLineDrawsWhatSlotZeroHolds) {
     EXPECT_FALSE(same(alone, without));
 }
 
+namespace {
+
+// docs/images/<picture> is the snapshot of the example (or of its first
+// page, the part before its first page break) at the end-of-run prompt.
+struct Picture {
+    const char* example;
+    bool first_page;
+    const char* picture;
+};
+const Picture pictures[] = {
+    {"chart.plt", false, "chart.png"},
+    {"graph.plt", true, "graph-1.png"},
+    {"graph.plt", false, "graph-2.png"},
+    {"sampler.plt", false, "sampler.png"},
+};
+
+}  // namespace
+
 TEST(TextOnScreen, ReadmePicturesAreTheProgramsOwnScreen) {
-    // docs/images/<picture> is the snapshot of the example (or of its first
-    // page, the part before its first page break) at the end-of-run prompt.
-    struct Case {
-        const char* example;
-        bool first_page;
-        const char* picture;
-    } cases[] = {
-        {"chart.plt", false, "chart.png"},
-        {"graph.plt", true, "graph-1.png"},
-        {"graph.plt", false, "graph-2.png"},
-    };
     const std::string root = SOURCE_DIR;
-    for (const auto& c : cases) {
+    for (const auto& c : pictures) {
         Sandbox sb;
         std::ifstream f(root + "/examples/" + c.example, std::ios::binary);
         std::string plot((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -91,4 +99,30 @@ TEST(TextOnScreen, ReadmePicturesAreTheProgramsOwnScreen) {
         EXPECT_TRUE(same(sb.shot(0), e2e::read_png(root + "/docs/images/" + c.picture)))
             << c.example << ": " << c.picture << " is not what the program shows";
     }
+}
+
+TEST(TextOnScreen, GalleryShowsEveryExampleWithItsPictures) {
+    // examples/README.md has a section for every example, showing each of
+    // its checked pictures.
+    const std::string root = SOURCE_DIR;
+    std::ifstream f(root + "/examples/README.md", std::ios::binary);
+    const std::string gallery((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(gallery.empty());
+    int examples = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/examples")) {
+        if (entry.path().extension() != ".plt") continue;
+        ++examples;
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(gallery.find("\n## " + name + ":"), std::string::npos) << name << " has no section";
+        int shown = 0;
+        for (const auto& c : pictures)
+            if (name == c.example) {
+                ++shown;
+                EXPECT_NE(gallery.find("(../docs/images/" + std::string(c.picture) + ")"),
+                          std::string::npos)
+                    << c.picture << " is not in the gallery";
+            }
+        EXPECT_GT(shown, 0) << name << " has no checked picture";
+    }
+    EXPECT_GE(examples, 3);
 }

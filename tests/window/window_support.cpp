@@ -154,7 +154,9 @@ XServer::XServer(int width, int height, int depth) {
         xvfb_ = nullptr;
         throw std::runtime_error("Xvfb did not start (Debian packages: xvfb, xdotool)");
     }
-    display_ = ":" + number.substr(0, number.find('\n'));
+    // Appended to ":" rather than prepended with operator+: g++ 12 at -O3
+    // reports a -Wrestrict false positive for the insertion at the front.
+    display_.assign(1, ':').append(number, 0, number.find('\n'));
     XSetErrorHandler(ignore_x_error);
     dpy_ = XOpenDisplay(display_.c_str());
     if (!dpy_) {
