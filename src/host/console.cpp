@@ -1,6 +1,7 @@
 // Stand-in for the console: output to stdout, keys from stdin (a terminal in
-// raw mode, or the bytes of a pipe or file) and from an optional second source
-// such as a window. Relies on POSIX termios, poll and signals.
+// raw mode, or the bytes of a pipe or file; /dev/tty put in its place when
+// stdin holds the command file) and from an optional second source such as a
+// window. Relies on POSIX termios, poll and signals.
 #include "host/console.h"
 
 #include <fcntl.h>

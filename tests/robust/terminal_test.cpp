@@ -37,11 +37,13 @@ namespace {
 enum class Tty { controlling, stdin_only, job_control };
 
 // Besides the pty: a file in the sandbox as standard input instead of the
-// pty (the command file of "plotview -"), and environment entries NAME=value
-// that override, or NAME alone that removes.
+// pty (the command file of "plotview -"), environment entries NAME=value
+// that override, or NAME alone that removes, and standard error on the pty
+// too instead of a file.
 struct PtyOptions {
     std::string stdin_file;
     std::vector<std::string> env;
+    bool errors_on_pty = false;
 };
 
 class PtyRun {
@@ -87,7 +89,7 @@ public:
         auto exec_plotview = [&]() {
             ::dup2(in_fd >= 0 ? in_fd : slave_, 0);
             ::dup2(slave_, 1);
-            ::dup2(err_fd, 2);
+            ::dup2(options.errors_on_pty ? slave_ : err_fd, 2);
             ::close(master_);
             ::close(slave_);
             if (::chdir(sb.dir().c_str()) != 0) ::_exit(126);
@@ -442,6 +444,11 @@ std::vector<CommandLineCase> command_line_cases() {
         {"NoDisplaySaysHowToGetThePicture", {"plot.plt"}, Tty::controlling,
          {"", {"SDL_VIDEODRIVER"}}, {{page_prompt, "\r"}, {end_prompt, "e"}},
          end_prompt + "e\r\n", no_window_line, 0},
+        // On the terminal the line follows the prompt on a line of its own.
+        {"NoDisplayLineOnTheTerminal", {"plot.plt"}, Tty::controlling,
+         {"", {"SDL_VIDEODRIVER"}, true}, {{page_prompt, "\r"}, {end_prompt, "e"}},
+         end_prompt + "\r\n" + no_window_line.substr(0, no_window_line.size() - 1) + "\r\ne\r\n",
+         "", 0},
         {"OffscreenDriverSaysNothing", {"plot.plt"}, Tty::controlling,
          {"", {"SDL_VIDEODRIVER=offscreen"}}, {{page_prompt, "\r"}, {end_prompt, "e"}},
          end_prompt + "e\r\n", "", 0},
