@@ -1,26 +1,28 @@
 #!/bin/sh
 # The install as a packager makes it: cmake --install into a temporary prefix
 # and into a DESTDIR stage. Checks the installed files (and nothing more),
-# the licence notices, that the installed programs run and make a hard copy,
-# and that man renders both pages without a warning.
+# the licence notices, the pictures the installed READMEs show, that the
+# installed programs run and make a hard copy, and that man renders both
+# pages without a warning.
 #
-#   install_test.sh CMAKE BUILD_DIR VERSION
+#   install_test.sh CMAKE SOURCE_DIR BUILD_DIR VERSION
 set -eu
 cmake=$1
-build=$2
-version=$3
+source=$2
+build=$3
+version=$4
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/plotview-install-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT INT TERM
 fail() { echo "install_test: $*" >&2; exit 1; }
 
-expected='bin/gcopym
-bin/plotview
-share/doc/plotview/LICENSE
-share/doc/plotview/LICENSES/Hershey.txt
-share/doc/plotview/LICENSES/Spleen.txt
-share/doc/plotview/README.md
-share/man/man1/gcopym.1
-share/man/man1/plotview.1'
+# The fixed files, the source's pictures and examples under the doc folder.
+expected=$({
+    printf '%s\n' bin/gcopym bin/plotview share/doc/plotview/LICENSE \
+        share/doc/plotview/LICENSES/Hershey.txt share/doc/plotview/LICENSES/Spleen.txt \
+        share/doc/plotview/README.md share/doc/plotview/examples/README.md \
+        share/man/man1/gcopym.1 share/man/man1/plotview.1
+    (cd "$source" && ls docs/images/*.png examples/*.plt) | sed 's|^|share/doc/plotview/|'
+} | LC_ALL=C sort)
 
 "$cmake" --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 ||
     { cat "$tmp/install.log" >&2; fail "cmake --install --prefix failed"; }
@@ -43,6 +45,15 @@ grep -q 'Frederic Cambus' "$p/share/doc/plotview/LICENSES/Spleen.txt" ||
     fail "Spleen notice missing"
 grep -q 'originally created by Dr. A. V. Hershey' "$p/share/doc/plotview/LICENSES/Hershey.txt" ||
     fail "Hershey acknowledgement missing"
+
+# Every picture the installed READMEs show is installed where its link points.
+for readme in "$p/share/doc/plotview/README.md" "$p/share/doc/plotview/examples/README.md"; do
+    links=$(grep -o '!\[[^]]*\]([^)]*)' "$readme" | sed 's/.*(\(.*\))/\1/')
+    [ -n "$links" ] || fail "$readme shows no picture"
+    for link in $links; do
+        [ -f "$(dirname "$readme")/$link" ] || fail "$readme: $link is not installed"
+    done
+done
 
 # The version: the programs and both pages carry the project's.
 [ "$("$p/bin/plotview" --version)" = "plotview $version" ] || fail "plotview --version"
