@@ -10,7 +10,8 @@ cd "$here"
 tools/require-packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev \
   libbenchmark-dev libpng-dev libsdl2-dev xvfb xauth xdotool x11-apps ghostscript \
   hyperfine hp2xx time man-db
-jobs="$(nproc)"
+# PLOTVIEW_JOBS caps the parallel jobs on a shared machine (default: all cores).
+jobs="${PLOTVIEW_JOBS:-$(nproc)}"
 
 cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build -j"$jobs"
@@ -51,4 +52,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # A bounded fuzz run of the command-file target (clang, libFuzzer); see the
 # script's header for longer runs by hand.
-tests/fuzz/run_fuzz.sh 60
+PLOTVIEW_FUZZ_JOBS="${PLOTVIEW_FUZZ_JOBS:-$jobs}" tests/fuzz/run_fuzz.sh 60

@@ -32,7 +32,7 @@ mkdir -p "$build"
 built=0
 if [ -f "$build/CMakeCache.txt" ] || CC=clang CXX=clang++ \
         cmake -S "$root" -B "$build" -DPLOTVIEW_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$build/fuzz-build.log" 2>&1; then
-    cmake --build "$build" --target fuzz_run -j "$(nproc)" >>"$build/fuzz-build.log" 2>&1 && built=1
+    cmake --build "$build" --target fuzz_run -j "$jobs" >>"$build/fuzz-build.log" 2>&1 && built=1
 fi
 if [ "$built" -ne 1 ]; then
     tail -n 40 "$build/fuzz-build.log" >&2
