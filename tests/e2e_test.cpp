@@ -146,7 +146,7 @@ TEST(Run, CopierIsNeverTakenFromTheCurrentDirectory) {
     std::filesystem::permissions(sb.path("gcopym"), std::filesystem::perms::owner_all);
     sb.write("plot.plt", "");
     const auto r = sb.run({"plot.plt"}, "ce");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);  // no copy was made
     EXPECT_FALSE(sb.exists("planted-ran"));
     EXPECT_EQ(sb.read("PRN"), "\r\f");  // the page is still ejected
     EXPECT_EQ(r.err, "plotview: gcopym: not found on PATH\n");
@@ -251,7 +251,7 @@ TEST(Printer, UnwritableDeviceIsReportedAndTheRunGoesOn) {
     sb.write("plot.plt", "");
     sb.write("bin/gcopym", "#!/bin/sh\n");
     const auto r = sb.run({"plot.plt"}, "cce", {"PLOTVIEW_PRN=" + sb.path("no/such/dir/prn")});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, end_prompt + "cce");
     const std::string line = "plotview: printer " + sb.path("no/such/dir/prn") +
                              ": No such file or directory\n";

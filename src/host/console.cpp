@@ -29,6 +29,7 @@ struct Console {
     termios raw_termios{};
     const KeySource* extra_source = nullptr;
     void (*output_observer)(const char*, std::size_t) = nullptr;
+    int status_at_end = 0;       // the status of a run that ends well
 } st;
 
 void restore_terminal() {
@@ -191,7 +192,9 @@ void end_run(int status) {
     if (isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
     std::fflush(stdout);
     restore_terminal();
-    std::exit(status);
+    std::exit(status != 0 ? status : st.status_at_end);
 }
+
+void set_status_at_end(int status) { st.status_at_end = status; }
 
 }  // namespace con

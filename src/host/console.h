@@ -37,6 +37,10 @@ int getche();
 // line of its own.
 [[noreturn]] void end_run(int status);
 
+// The status end_run(0) gives from now on, wherever the run ends (a failed
+// hard copy makes it 2).
+void set_status_at_end(int status);
+
 // A key source besides standard input (the window). poll returns a key or
 // -1, and true in *closed when the run must end; while it has no key, the
 // console waits on fd (when it gives one) and standard input, waking every

@@ -1,20 +1,21 @@
 // Stand-in for the DOS printer device PRN: a file or device node opened for
-// appending, or a shell command fed through a pipe. Relies on POSIX I/O and
-// posix_spawn. Opened for each use and closed at once.
+// appending without blocking, or a shell command fed through a pipe. Relies
+// on POSIX I/O and posix_spawn. Held open for one hard copy at a time.
 #include "host/printer.h"
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "host/shown.h"
 
 extern char** environ;
 
@@ -36,17 +37,14 @@ bool write_all(int fd, const char* bytes, std::size_t n, int* err) {
     return true;
 }
 
-void set_reason(std::string* why, const char* device, const std::string& reason) {
-    *why = std::string(device) + ": " + reason;
+bool fail(const Device& d, const std::string& reason, std::string* why) {
+    *why = d.name + ": " + reason;
+    return false;
 }
 
-bool send_to_command(const char* device, const char* command, const char* bytes,
-                     std::size_t n, std::string* why) {
+bool open_command(Device* d, const char* command, std::string* why) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        set_reason(why, device, std::strerror(errno));
-        return false;
-    }
+    if (::pipe2(fds, O_CLOEXEC) != 0) return fail(*d, std::strerror(errno), why);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
@@ -55,74 +53,115 @@ bool send_to_command(const char* device, const char* command, const char* bytes,
     pid_t pid;
     const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    // When the bytes fit the pipe's buffer the read end stays open here until
-    // the command has ended: the write then cannot fail by timing, and bytes
-    // left in the pipe show a command that ended without taking its input
-    // (such as "|true"). A larger write could wait forever on such a command,
-    // so then the read end is closed at once and an early exit shows as a
-    // broken pipe.
-    const bool count_unread = n <= PIPE_BUF;
-    if (!count_unread) ::close(fds[0]);
+    // Only the command holds the read end: once it and its children are
+    // gone, a write fails with EPIPE instead of waiting for a reader.
+    ::close(fds[0]);
     if (rc != 0) {
-        if (count_unread) ::close(fds[0]);
         ::close(fds[1]);
-        set_reason(why, device, std::string("cannot start /bin/sh: ") + std::strerror(rc));
+        return fail(*d, std::string("cannot start /bin/sh: ") + std::strerror(rc), why);
+    }
+    d->fd = fds[1];
+    d->pid = pid;
+    return true;
+}
+
+// The kernel's protected-symlink rule (fs.protected_symlinks), applied here
+// whatever the sysctl says: in a sticky, world-writable directory a symlink
+// is followed only when its owner is the user or the directory's owner.
+bool may_follow(const char* link, std::string* reason) {
+    struct stat ls, ds;
+    if (::lstat(link, &ls) != 0 || ::stat(".", &ds) != 0) {
+        *reason = std::strerror(errno);
         return false;
     }
-    int err = 0;
-    bool ok = write_all(fds[1], bytes, n, &err);
-    ::close(fds[1]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (!S_ISLNK(ls.st_mode)) return true;  // replaced meanwhile: opened without following
+    const bool shared = (ds.st_mode & S_ISVTX) && (ds.st_mode & S_IWOTH);
+    if (!shared || ls.st_uid == ::geteuid() || ls.st_uid == ds.st_uid) return true;
+    *reason = "symlink not followed: owned by another user in a sticky world-writable directory";
+    return false;
+}
+
+bool open_path(Device* d, const char* path, bool implicit, std::string* why) {
+    // Not blocking: a FIFO without a reader fails at once with ENXIO.
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(path, implicit ? flags | O_NOFOLLOW : flags, 0666);
+    if (fd < 0 && implicit && errno == ELOOP) {
+        // A symlink. Only the user, the directory's owner or root can replace
+        // a link that passed the rule, so the check holds for the open.
+        std::string reason;
+        if (!may_follow(path, &reason)) return fail(*d, reason, why);
+        fd = ::open(path, flags, 0666);
     }
-    int unread = 0;
-    if (count_unread) {
-        if (::ioctl(fds[0], FIONREAD, &unread) != 0) unread = 0;
-        ::close(fds[0]);
+    if (fd < 0) {
+        const int e = errno;
+        struct stat st;
+        if (e == ENXIO && ::stat(path, &st) == 0 && S_ISFIFO(st.st_mode))
+            return fail(*d, "no reader", why);
+        return fail(*d, std::strerror(e), why);
     }
-    // A command that failed is named by its status rather than by the broken
-    // pipe its early exit caused.
-    if (WIFSIGNALED(status)) {
-        set_reason(why, device, "command killed by signal " + std::to_string(WTERMSIG(status)));
-        ok = false;
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        set_reason(why, device,
-                   "command exited with status " + std::to_string(WEXITSTATUS(status)));
-        ok = false;
-    } else if (!ok) {
-        set_reason(why, device, std::strerror(err));
-    } else if (unread > 0) {
-        set_reason(why, device, "command ended without reading its input");
-        ok = false;
-    }
-    return ok;
+    // Writes wait for a slow device as a printer's would.
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    d->fd = fd;
+    return true;
 }
 
 }  // namespace
 
-bool send(const char* bytes, std::size_t n, std::string* why) {
+bool open(Device* d, std::string* why) {
     const char* env = std::getenv("PLOTVIEW_PRN");
-    const char* device = (env && *env) ? env : "PRN";
-    if (device[0] == '|') return send_to_command(device, device + 1, bytes, n, why);
-    const int fd = ::open(device, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        set_reason(why, device, std::strerror(errno));
-        return false;
-    }
+    const bool implicit = !(env && *env);
+    const char* device = implicit ? "PRN" : env;
+    *d = Device{};
+    d->name = msg::shown(device);
+    if (device[0] == '|') return open_command(d, device + 1, why);
+    return open_path(d, device, implicit, why);
+}
+
+void write(Device* d, const char* bytes, std::size_t n) {
     int err = 0;
-    bool ok = write_all(fd, bytes, n, &err);
-    if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
+    if (d->fd >= 0 && d->err == 0 && !write_all(d->fd, bytes, n, &err)) d->err = err;
+}
+
+bool close(Device* d, std::string* why) {
+    int err = d->err;
+    if (d->fd >= 0 && ::close(d->fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    d->fd = -1;
+    if (d->pid < 0) return err == 0 || fail(*d, std::strerror(err), why);
+    int status = 0;
+    while (::waitpid(d->pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!ok) set_reason(why, device, std::strerror(err));
-    return ok;
+    d->pid = -1;
+    // A command that failed is named by its status rather than by the broken
+    // pipe its early exit caused. A broken pipe alone means that no reader
+    // was left while the page was still coming: the command (with whatever
+    // it started) ended before its input did.
+    if (WIFSIGNALED(status))
+        return fail(*d, "command killed by signal " + std::to_string(WTERMSIG(status)), why);
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return fail(*d, "command exited with status " + std::to_string(WEXITSTATUS(status)), why);
+    if (err == EPIPE) return fail(*d, "command ended without reading its input", why);
+    return err == 0 || fail(*d, std::strerror(err), why);
+}
+
+bool send(const char* bytes, std::size_t n, std::string* why) {
+    Device d;
+    if (!open(&d, why)) return false;
+    write(&d, bytes, n);
+    return close(&d, why);
 }
 
 bool send(const char* bytes, std::size_t n) {
     std::string why;
     if (send(bytes, n, &why)) return true;
     std::fprintf(stderr, "plotview: printer %s\n", why.c_str());
+    return false;
+}
+
+bool write_fd(int fd, const char* bytes, std::size_t n, std::string* why) {
+    int err = 0;
+    if (write_all(fd, bytes, n, &err)) return true;
+    *why = std::strerror(err);
     return false;
 }
 

@@ -44,19 +44,29 @@ std::string find_on_path(const char* name) {
     }
 }
 
-int run_and_wait(const std::string& path, const char* argv0, const char* extra_env,
-                 std::string* why) {
+int run_and_wait(const std::string& path, const char* argv0,
+                 std::initializer_list<const char*> extra_env, int pass_fd, std::string* why) {
     std::vector<char*> envp;
-    const char* eq = extra_env ? std::strchr(extra_env, '=') : nullptr;
-    const std::size_t key_len = eq ? static_cast<std::size_t>(eq - extra_env) + 1 : 0;
-    for (char** e = environ; e && *e; ++e)
-        if (!eq || std::strncmp(*e, extra_env, key_len) != 0) envp.push_back(*e);
-    if (extra_env) envp.push_back(const_cast<char*>(extra_env));
+    for (char** e = environ; e && *e; ++e) {
+        bool replaced = false;
+        for (const char* x : extra_env) {
+            const char* eq = std::strchr(x, '=');
+            const std::size_t key_len = eq ? static_cast<std::size_t>(eq - x) + 1 : 0;
+            replaced = replaced || (eq && std::strncmp(*e, x, key_len) == 0);
+        }
+        if (!replaced) envp.push_back(*e);
+    }
+    for (const char* x : extra_env) envp.push_back(const_cast<char*>(x));
     envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>(argv0), nullptr};
 
+    // dup2 onto itself clears close-on-exec for the child alone.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, pass_fd, pass_fd);
     pid_t pid;
-    const int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data());
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         *why = std::string("cannot start: ") + std::strerror(rc);
         return -1;

@@ -3,6 +3,8 @@
 // POSIX signals (the file is removed also when a signal ends the run).
 #include "host/snapshot.h"
 
+#include "host/shown.h"
+
 #include <limits.h>
 #include <png.h>
 #include <signal.h>
@@ -131,7 +133,7 @@ std::string write_temp(const Indexed& image, std::string* why) {
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/plotview-XXXXXX.png";
     const int fd = ::mkstemps(path.data(), 4);  // created with mode 0600
     if (fd < 0) {
-        *why = path + ": " + std::strerror(errno);
+        *why = msg::shown(path) + ": " + std::strerror(errno);
         return std::string();
     }
     guard(path);
@@ -145,7 +147,7 @@ std::string write_temp(const Indexed& image, std::string* why) {
     }
     bool ok = write_stream(f, image, why);
     if (std::fclose(f) != 0 && ok) {
-        *why = path + ": " + std::strerror(errno);
+        *why = msg::shown(path) + ": " + std::strerror(errno);
         ok = false;
     }
     if (!ok) {

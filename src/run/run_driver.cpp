@@ -65,7 +65,7 @@ void end_prompt(const std::string& name) {
     for (;;) {
         const int key = con::getche();
         if (key == 'e') return;
-        if (key == 'c') hard_copy();
+        if (key == 'c' && !hard_copy()) con::set_status_at_end(2);
     }
 }
 

@@ -12,8 +12,9 @@ int run_main(int argc, char** argv);
 // table. False when a read error ended the file early.
 bool run_lines();
 
-// Makes one hard copy: the screen-copy program, then CR and FF to the printer.
-void hard_copy();
+// Makes one hard copy: the screen-copy program, then CR and FF to the
+// printer. False, with one line on stderr, when it did not reach the printer.
+bool hard_copy();
 
 // The end-of-run prompt for the named file; returns when "e" is typed.
 void end_prompt(const std::string& name);

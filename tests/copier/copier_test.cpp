@@ -3,6 +3,7 @@
 // PNG pages and compared pixel by pixel with the screen plotview showed.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -214,12 +215,15 @@ struct CopierRun {
     std::string err;
 };
 
-// Runs gcopym in the sandbox folder with PLOTVIEW_SCREEN and PLOTVIEW_PRN
-// taken out of the environment and the given NAME=value entries put in.
-CopierRun run_gcopym(const Sandbox& sb, const std::vector<std::string>& env) {
-    std::string cmd = "cd '" + sb.dir() + "' && env -u PLOTVIEW_SCREEN -u PLOTVIEW_PRN";
+// Runs gcopym in the sandbox folder with PLOTVIEW_SCREEN, PLOTVIEW_PRN and
+// PLOTVIEW_PRN_FD taken out of the environment and the given NAME=value
+// entries put in, and the shell redirections given (such as "3>out.ps").
+CopierRun run_gcopym(const Sandbox& sb, const std::vector<std::string>& env,
+                     const std::string& redirections = "") {
+    std::string cmd = "cd '" + sb.dir() + "' && timeout 60 env -u PLOTVIEW_SCREEN -u PLOTVIEW_PRN"
+                      " -u PLOTVIEW_PRN_FD";
     for (const auto& e : env) cmd += " '" + e + "'";
-    cmd += " '" GCOPYM_BIN "' 2>gcopym.err";
+    cmd += " '" GCOPYM_BIN "' 2>gcopym.err " + redirections;
     CopierRun r;
     r.status = shell(cmd);
     r.err = sb.read("gcopym.err");
@@ -372,6 +376,7 @@ TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
     sb.write("text.png", "this is no image\n");
     fs::create_directories(sb.path("folder.png"));
     fs::create_directories(sb.path("folder"));
+    ASSERT_EQ(::mkfifo(sb.path("fifo").c_str(), 0600), 0);
 
     // A PNG cut off in its image data.
     std::vector<std::uint8_t> noise(640 * 400);
@@ -415,13 +420,25 @@ TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
         {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=no/such/dir/PRN"},
          "printer no/such/dir/PRN: No such file or directory"},
         {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=folder"}, "printer folder: Is a directory"},
+        {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=fifo"}, "printer fifo: no reader"},
+        {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=no\ndir/PRN"},
+         "printer no\\ndir/PRN: No such file or directory"},
+        {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN_FD=99"},
+         "PLOTVIEW_PRN_FD: not an open descriptor: '99'"},
+        {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN_FD=1x"},
+         "PLOTVIEW_PRN_FD: not an open descriptor: '1x'"},
+        {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN_FD=-1"},
+         "PLOTVIEW_PRN_FD: not an open descriptor: '-1'"},
+        {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN_FD="},
+         "PLOTVIEW_PRN_FD: not an open descriptor: ''"},
         {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=|cat >/dev/null; exit 3"},
          "command exited with status 3"},
         {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=|/no/such/printer"},
          "command exited with status 127"},
         // Jobs larger than a pipe holds: the command's end breaks the pipe.
         {{"PLOTVIEW_SCREEN=noise.png", "PLOTVIEW_PRN=|exit 5"}, "command exited with status 5"},
-        {{"PLOTVIEW_SCREEN=noise.png", "PLOTVIEW_PRN=|true"}, "printer |true: Broken pipe"},
+        {{"PLOTVIEW_SCREEN=noise.png", "PLOTVIEW_PRN=|true"},
+         "printer |true: command ended without reading its input"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -458,13 +475,60 @@ TEST(Copier, ReadOnlyDeviceFails) {
     }
 }
 
-// plotview goes on after a failing copier and still ejects the page.
-TEST(Copier, PlotviewGoesOnWhenTheCopierFails) {
+// One printer fault gives one line per copy, plotview's, though the bundled
+// copier's write fails as well; the run goes on and ends with status 2.
+TEST(Copier, OnePrinterFaultGivesOneLinePerCopy) {
+    for (const std::string device : {"/dev/full", "|cat >/dev/null; exit 4", "|exit 5"}) {
+        SCOPED_TRACE(device);
+        Sandbox sb;
+        use_real_copier(sb);
+        sb.write("plot.plt", colour_plot);
+        const auto r = sb.run({"plot.plt"}, "cce", {"PLOTVIEW_PRN=" + device});
+        EXPECT_EQ(r.status, 2);
+        const std::string reason = device == "/dev/full" ? "No space left on device"
+                                   : device == "|exit 5" ? "command exited with status 5"
+                                                         : "command exited with status 4";
+        const std::string line = "plotview: printer " + device + ": " + reason + "\n";
+        EXPECT_EQ(r.err, line + line);
+    }
+}
+
+// "|cat > x.ps" is started once per copy, so the file holds the last page
+// followed by CR FF, and that page is the screen.
+TEST(Copier, CommandThatTruncatesHoldsThePage) {
     Sandbox sb;
+    const Image screen = sb.screen_of(colour_plot);
     use_real_copier(sb);
-    sb.write("plot.plt", colour_plot);
-    const auto r = sb.run({"plot.plt"}, "cce", {"PLOTVIEW_PRN=/dev/full"});
+    const auto r = sb.run({"plot.plt"}, "ccce", {"PLOTVIEW_PRN=|cat > x.ps"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(occurrences(r.err, "gcopym: printer /dev/full: No space left on device\n"), 2u)
-        << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string ps = sb.read("x.ps");
+    EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+    EXPECT_EQ(occurrences(ps, "%!PS-Adobe-3.0\n"), 1u);
+    ASSERT_GE(ps.size(), 8u);
+    EXPECT_EQ(ps.substr(ps.size() - 8), "%%EOF\n\r\f");
+    const std::vector<Image> pages = render(sb, "x.ps");
+    ASSERT_EQ(pages.size(), 1u);
+    expect_page_shows(pages[0], screen, place(pages[0], 27, 17, 573, 381));
+}
+
+// Run by hand with a descriptor: the page goes there and PLOTVIEW_PRN is
+// left alone; a write that fails gives status 3 and no message, the
+// descriptor's owner reporting the device.
+TEST(Copier, WritesIntoTheDescriptorItIsHanded) {
+    Sandbox sb;
+    write_png(sb.path("shot.png"), 64, 40, test_screen(64, 40), true);
+    CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png", "PLOTVIEW_PRN_FD=3", "PLOTVIEW_PRN=PRN"},
+                             "3>handed.ps");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(sb.exists("PRN"));
+    const std::string ps = sb.read("handed.ps");
+    EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+    EXPECT_EQ(ps.substr(ps.size() - 6), "%%EOF\n");
+    EXPECT_EQ(render(sb, "handed.ps").size(), 1u);
+
+    r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png", "PLOTVIEW_PRN_FD=3"}, "3>/dev/full");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "");
 }

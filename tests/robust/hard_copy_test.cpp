@@ -1,8 +1,8 @@
 // The hard copy's surroundings, end to end: a copier that is missing, fails
 // or is killed, and a printer device that cannot be opened or written. Each
 // "c" says what went wrong in one line on stderr, the run goes on, the next
-// "c" tries again, and "e" ends with status 0. The snapshot handed to the
-// copier is private and never left behind.
+// "c" tries again, and "e" ends with status 2 when any copy failed. The
+// snapshot handed to the copier is private and never left behind.
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -55,6 +55,7 @@ struct CopierCase {
     std::string script;  // empty: no copier on PATH
     std::string message;
     int snapshots;
+    int status = 2;
 };
 
 void PrintTo(const CopierCase& c, std::ostream* os) { *os << c.name; }
@@ -68,7 +69,7 @@ TEST_P(CopierFault, IsReportedAndTheRunGoesOn) {
     if (c.script.empty()) env.push_back("PATH=/usr/bin:/bin");
     else install_copier(sb, c.script);
     const auto r = robust::run_plot(sb, plot, "cce", env);
-    robust::expect_clean_end(r, "cce", twice(c.message));
+    robust::expect_clean_end(r, "cce", twice(c.message), c.status);
     // The page is ejected after every copy, whatever the copier did.
     EXPECT_EQ(sb.read("PRN"), "\r\f\r\f");
     expect_snapshots_private_and_removed(sb, c.snapshots);
@@ -82,14 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
         CopierCase{"killed", copier("kill -KILL $$"), "plotview: gcopym: killed by signal 9\n", 2},
         CopierCase{"not_a_program", "\x7f\x01 neither a program nor a script",
                    "plotview: gcopym: cannot start: Exec format error\n", 0},
-        CopierCase{"works", copier("exit 0"), "", 2}),
+        CopierCase{"works", copier("exit 0"), "", 2, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(HardCopy, SnapshotThatCannotBeWrittenIsReported) {
     e2e::Sandbox sb;
     const std::string tmp = sb.path("no/such/dir");
     const auto r = robust::run_plot(sb, plot, "ce", {"TMPDIR=" + tmp});
-    robust::expect_clean_end(r, "ce", r.err);
+    robust::expect_clean_end(r, "ce", r.err, 2);
     const std::string head = "plotview: screen snapshot: " + tmp + "/plotview-";
     const std::string tail = ".png: No such file or directory\n";
     EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
@@ -102,6 +103,8 @@ struct PrinterCase {
     std::string name;
     std::string device;  // relative names are in the sandbox
     std::string reason;
+    int snapshots;                       // 0: the device did not open, no copier ran
+    std::string copier_end = "exit 0";  // how the copier ends
 };
 
 void PrintTo(const PrinterCase& c, std::ostream* os) { *os << c.name; }
@@ -111,25 +114,36 @@ class PrinterFault : public ::testing::TestWithParam<PrinterCase> {};
 TEST_P(PrinterFault, IsReportedAndTheRunGoesOn) {
     const PrinterCase& c = GetParam();
     e2e::Sandbox sb;
-    install_copier(sb, copier("exit 0"));
+    install_copier(sb, copier(c.copier_end));
     const std::string device = c.device[0] == '/' || c.device[0] == '|' ? c.device : sb.path(c.device);
     fs::create_directories(sb.path("adir"));
+    ASSERT_EQ(::mkfifo(sb.path("fifo").c_str(), 0600), 0);
     const auto r = robust::run_plot(sb, plot, "cce", {"PLOTVIEW_PRN=" + device});
-    robust::expect_clean_end(r, "cce", twice("plotview: printer " + device + ": " + c.reason + "\n"));
-    expect_snapshots_private_and_removed(sb, 2);
+    robust::expect_clean_end(r, "cce", twice("plotview: printer " + device + ": " + c.reason + "\n"), 2);
+    expect_snapshots_private_and_removed(sb, c.snapshots);
 }
 
+// "|exec 0<&-; ..." closes its input, then tells the copier so through a
+// FIFO: when plotview writes CR FF, no reader is left.
 INSTANTIATE_TEST_SUITE_P(
     Printer, PrinterFault,
-    ::testing::Values(PrinterCase{"missing_directory", "nodir/PRN", "No such file or directory"},
-                      PrinterCase{"a_directory", "adir", "Is a directory"},
-                      PrinterCase{"disk_full", "/dev/full", "No space left on device"},
-                      PrinterCase{"command_exits_at_once", "|true",
-                                  "command ended without reading its input"},
+    ::testing::Values(PrinterCase{"missing_directory", "nodir/PRN", "No such file or directory", 0},
+                      PrinterCase{"a_directory", "adir", "Is a directory", 0},
+                      PrinterCase{"fifo_without_reader", "fifo", "no reader", 0},
+                      PrinterCase{"disk_full", "/dev/full", "No space left on device", 2},
+                      PrinterCase{"command_closes_its_input",
+                                  "|exec 0<&-; echo closed > \"$SANDBOX/fifo\"",
+                                  "command ended without reading its input", 2,
+                                  "read x < \"$SANDBOX/fifo\""},
                       PrinterCase{"command_fails", "|cat >/dev/null; exit 4",
-                                  "command exited with status 4"},
+                                  "command exited with status 4", 2},
                       PrinterCase{"command_not_found", "|no-such-printer-command 2>/dev/null",
-                                  "command exited with status 127"}),
+                                  "command exited with status 127", 2},
+                      // The copier's write fails too (SIGPIPE or status 1):
+                      // still one line, the device's.
+                      PrinterCase{"command_fails_under_the_copier", "|exit 5",
+                                  "command exited with status 5", 2,
+                                  "head -c 200000 /dev/zero >&$PLOTVIEW_PRN_FD 2>/dev/null"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Printer, CommandReceivesTheBytes) {
@@ -138,6 +152,42 @@ TEST(Printer, CommandReceivesTheBytes) {
     const auto r = robust::run_plot(sb, plot, "cce", {"PLOTVIEW_PRN=|cat >> " + sb.path("piped")});
     robust::expect_clean_end(r, "cce");
     EXPECT_EQ(sb.read("piped"), "\r\f\r\f");
+}
+
+// A reader the command left behind in the background, on a descriptor of
+// its own (a plain "cat &" reads /dev/null in a shell without job control),
+// reads everything after the command has ended: no complaint. Its delay
+// only makes sure it reads after the shell is gone, which is what a check
+// of the pipe at the shell's end got wrong; the result does not hang on it.
+TEST(Printer, BackgroundReaderTakesTheWholeCopy) {
+    e2e::Sandbox sb;
+    install_copier(sb, copier("printf 'PAGE%s' \"$n\" >&$PLOTVIEW_PRN_FD"));
+    const std::string out = sb.path("printed");
+    const auto r = robust::run_plot(
+        sb, plot, "ce",
+        {"PLOTVIEW_PRN=|exec 3<&0; { sleep 0.2; cat <&3 > " + out + ".tmp; mv " + out + ".tmp " + out +
+             "; } >/dev/null 2>&1 &"});
+    robust::expect_clean_end(r, "ce");
+    // The rename is the reader's last act; wait for it (20 s at most).
+    for (int i = 0; i < 2000 && !sb.exists("printed"); ++i) ::usleep(10000);
+    EXPECT_EQ(sb.read("printed"), "PAGE0\r\f");
+}
+
+// Control bytes in the device's name and in TMPDIR are shown escaped, so
+// each fault stays one line.
+TEST(Printer, ControlBytesInNamesAreEscaped) {
+    e2e::Sandbox sb;
+    install_copier(sb, copier("exit 0"));
+    auto r = robust::run_plot(sb, plot, "ce", {"PLOTVIEW_PRN=" + sb.path("no\ndir\x1b[2J\\/PRN")});
+    robust::expect_clean_end(r, "ce",
+                             "plotview: printer " + sb.path("no\\ndir\\x1b[2J\\\\/PRN") +
+                                 ": No such file or directory\n",
+                             2);
+    r = robust::run_plot(sb, plot, "ce", {"TMPDIR=" + sb.path("tmp\r\tgone")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(robust::occurrences(r.err, "\n"), 1) << r.err;
+    EXPECT_EQ(r.err.find("plotview: screen snapshot: " + sb.path("tmp\\r\\tgone") + "/plotview-"), 0u)
+        << r.err;
 }
 
 // A file the user may not write. Root may write any file, so as root the run
@@ -177,9 +227,9 @@ TEST(Printer, ReadOnlyFile) {
         r.out = sb.read(".out");
         r.err = sb.read(".err");
     }
-    robust::expect_clean_end(r, "cce", twice("plotview: printer " + sb.path("PRN") + ": Permission denied\n"));
+    robust::expect_clean_end(r, "cce", twice("plotview: printer " + sb.path("PRN") + ": Permission denied\n"), 2);
     EXPECT_EQ(sb.read("PRN"), "");
-    expect_snapshots_private_and_removed(sb, 2);
+    expect_snapshots_private_and_removed(sb, 0);
 }
 
 
@@ -202,18 +252,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy, ::testing::Values(SIGINT, SI
 
 
 // A copy that failed leaves nothing behind that spoils the next: here the
-// first copier run fails and the printer's folder is missing; the second
-// copier run works and makes the folder, so the second eject arrives.
+// printer command fails the first time only; the second copy arrives whole,
+// and the run still ends with status 2.
 TEST(HardCopy, AFailedCopyDoesNotSpoilTheNext) {
     e2e::Sandbox sb;
-    install_copier(sb, copier("if [ -e \"$SANDBOX/once\" ]; then mkdir -p \"$SANDBOX/later\"; exit 0; fi\n"
-                              "touch \"$SANDBOX/once\"; exit 3"));
-    const std::string device = sb.path("later/PRN");
+    install_copier(sb, copier("printf 'PAGE%s' \"$n\" >&$PLOTVIEW_PRN_FD"));
+    const std::string device =
+        "|if [ -e \"$SANDBOX/once\" ]; then cat >> \"$SANDBOX/printed\"; "
+        "else touch \"$SANDBOX/once\"; cat >/dev/null; exit 4; fi";
     const auto r = robust::run_plot(sb, plot, "cce", {"PLOTVIEW_PRN=" + device});
     robust::expect_clean_end(r, "cce",
-                             "plotview: gcopym: exited with status 3\n"
-                             "plotview: printer " + device + ": No such file or directory\n");
-    EXPECT_EQ(sb.read("later/PRN"), "\r\f");
+                             "plotview: printer " + device + ": command exited with status 4\n", 2);
+    EXPECT_EQ(sb.read("printed"), "PAGE1\r\f");
     expect_snapshots_private_and_removed(sb, 2);
     EXPECT_EQ(sb.shot(0).rgb, sb.shot(1).rgb);
 }

@@ -36,8 +36,8 @@ e2e::Result run_plot(const e2e::Sandbox& sb, const std::string& file, const std:
 }
 
 void expect_clean_end(const e2e::Result& r, const std::string& keys_at_prompt,
-                      const std::string& err) {
-    EXPECT_EQ(r.status, 0);
+                      const std::string& err, int status) {
+    EXPECT_EQ(r.status, status);
     EXPECT_EQ(r.err, err);
     const std::string tail = end_prompt + keys_at_prompt;
     ASSERT_GE(r.out.size(), tail.size()) << "output: " << r.out.substr(0, 200);

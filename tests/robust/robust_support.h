@@ -24,10 +24,10 @@ e2e::Result run_plot(const e2e::Sandbox& sb, const std::string& file,
                      const std::vector<std::string>& env = {});
 
 // The run reached its end-of-run prompt, the keys after it were echoed and
-// nothing else followed, the status is 0 and stderr holds exactly err (no
-// sanitizer report).
+// nothing else followed, the status is as given (2: a hard copy failed) and
+// stderr holds exactly err (no sanitizer report).
 void expect_clean_end(const e2e::Result& r, const std::string& keys_at_prompt = "e",
-                      const std::string& err = "");
+                      const std::string& err = "", int status = 0);
 
 // The number of times the text occurs in s.
 int occurrences(const std::string& s, const std::string& text);

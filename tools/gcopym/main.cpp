@@ -1,6 +1,8 @@
 // gcopym: the screen copier plotview starts for a hard copy. Reads the screen
-// snapshot named by PLOTVIEW_SCREEN and appends one PostScript page of it to
-// the printer device plotview uses (PLOTVIEW_PRN, default the file PRN).
+// snapshot named by PLOTVIEW_SCREEN and writes one PostScript page of it into
+// the printer descriptor PLOTVIEW_PRN_FD, or else appends it to PLOTVIEW_PRN.
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "host/printer.h"
+#include "host/shown.h"
 #include "ps_page.h"
 #include "screen_png.h"
 
@@ -15,14 +18,28 @@ namespace {
 
 const char usage[] =
     "Usage: gcopym\n"
-    "Appends a PostScript page (A4 landscape) of the screen snapshot PNG named by\n"
-    "PLOTVIEW_SCREEN to the printer device: PLOTVIEW_PRN, a file or device to append\n"
-    "to or |command to pipe into; unset, the file PRN in the current directory.\n"
+    "Writes a PostScript page (A4 landscape) of the screen snapshot PNG named by\n"
+    "PLOTVIEW_SCREEN into the open descriptor numbered PLOTVIEW_PRN_FD (exit status 3\n"
+    "when that fails) or, without it, to the printer device: PLOTVIEW_PRN, a file or\n"
+    "device to append to or |command to pipe into; unset, the file PRN here.\n"
     "plotview runs it for each hard copy (key c at the end of a run).\n";
 
 int fail(const std::string& line) {
     std::fprintf(stderr, "gcopym: %s\n", line.c_str());
     return 1;
+}
+
+// The descriptor numbered by the text (decimal digits only), or -1 when the
+// text is no such number or names no open descriptor.
+int printer_fd(const char* text) {
+    long n = 0;
+    if (!*text) return -1;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9' || n > 1000000) return -1;
+        n = n * 10 + (*p - '0');
+    }
+    const int fd = static_cast<int>(n);
+    return ::fcntl(fd, F_GETFD) == -1 ? -1 : fd;
 }
 
 }  // namespace
@@ -54,6 +71,13 @@ int main(int argc, char** argv) {
     std::string job;
     if (!gcopym::page_job(screen, "gcopym (plotview " PLOTVIEW_VERSION ")", &job, &why))
         return fail(why);
+    if (const char* fd_text = std::getenv("PLOTVIEW_PRN_FD")) {
+        // The device is held by the program that started us; it reports the
+        // device's faults, so a failed write is only our status.
+        const int fd = printer_fd(fd_text);
+        if (fd < 0) return fail("PLOTVIEW_PRN_FD: not an open descriptor: '" + msg::shown(fd_text) + "'");
+        return prn::write_fd(fd, job.data(), job.size(), &why) ? 0 : 3;
+    }
     if (!prn::send(job.data(), job.size(), &why)) return fail("printer " + why);
     return 0;
 }
