@@ -85,19 +85,23 @@ bool open_path(Device* d, const char* path, bool implicit, std::string* why) {
     // Not blocking: a FIFO without a reader fails at once with ENXIO.
     const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = ::open(path, implicit ? flags | O_NOFOLLOW : flags, 0666);
-    if (fd < 0 && implicit && errno == ELOOP) {
-        // A symlink. Only the user, the directory's owner or root can replace
-        // a link that passed the rule, so the check holds for the open.
+    int err = errno;
+    struct stat ls;
+    // A symlink gives ELOOP, or EACCES with O_CREAT in a sticky directory.
+    if (fd < 0 && implicit && (err == ELOOP || err == EACCES) && ::lstat(path, &ls) == 0 &&
+        S_ISLNK(ls.st_mode)) {
+        // Only the user, the directory's owner or root can replace a link
+        // that passed the rule, so the check holds for the open.
         std::string reason;
         if (!may_follow(path, &reason)) return fail(*d, reason, why);
         fd = ::open(path, flags, 0666);
+        err = errno;
     }
     if (fd < 0) {
-        const int e = errno;
         struct stat st;
-        if (e == ENXIO && ::stat(path, &st) == 0 && S_ISFIFO(st.st_mode))
+        if (err == ENXIO && ::stat(path, &st) == 0 && S_ISFIFO(st.st_mode))
             return fail(*d, "no reader", why);
-        return fail(*d, std::strerror(e), why);
+        return fail(*d, std::strerror(err), why);
     }
     // Writes wait for a slow device as a printer's would.
     const int fl = ::fcntl(fd, F_GETFL);

@@ -7,10 +7,12 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -232,6 +234,70 @@ TEST(Printer, ReadOnlyFile) {
     expect_snapshots_private_and_removed(sb, 0);
 }
 
+
+// A device node whose driver has no device behind it (a USB printer port
+// with no printer) refuses the open at once instead of blocking.
+TEST(Printer, DeviceWithoutItsHardwareIsReported) {
+    e2e::Sandbox sb;
+    install_copier(sb, copier("exit 0"));
+    if (::mknod(sb.path("lp0").c_str(), S_IFCHR | 0600, ::makedev(180, 0)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    const auto r = robust::run_plot(sb, plot, "ce", {"PLOTVIEW_PRN=" + sb.path("lp0")});
+    robust::expect_clean_end(r, "ce", "plotview: printer " + sb.path("lp0") + ": No such device or address\n", 2);
+}
+
+struct LinkCase {
+    std::string name;
+    bool shared_dir;  // the folder is sticky and world-writable (mode 1777)
+    uid_t dir_owner, link_owner;
+    bool followed;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class ImplicitPrnLink : public ::testing::TestWithParam<LinkCase> {};
+
+// The implicit ./PRN as a symlink to a file elsewhere, as root. In a sticky
+// world-writable folder a link that another user owns is not followed (its
+// target is neither created nor appended to); in every other case it is,
+// as a user's own PRN -> /dev/usb/lp0 would be.
+TEST_P(ImplicitPrnLink, FollowsOnlyUnderTheProtectedSymlinkRule) {
+    const LinkCase& c = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "links owned by another user need root";
+    e2e::Sandbox sb;
+    install_copier(sb, copier("printf PAGE >&$PLOTVIEW_PRN_FD"));
+    fs::create_directories(sb.path("elsewhere"));
+    const std::string target = sb.path("elsewhere/printer");
+    fs::create_symlink(target, sb.path("PRN"));
+    ASSERT_EQ(::lchown(sb.path("PRN").c_str(), c.link_owner, c.link_owner), 0);
+    sb.write("plot.plt", plot);
+    ASSERT_EQ(::chown(sb.dir().c_str(), c.dir_owner, c.dir_owner), 0);
+    ASSERT_EQ(::chmod(sb.dir().c_str(), c.shared_dir ? 01777 : 0755), 0);
+    const auto r = robust::run_plot(sb, plot, "cce", {"PLOTVIEW_PRN="});
+    ::chmod(sb.dir().c_str(), 0700);
+    ::chown(sb.dir().c_str(), 0, 0);
+    if (c.followed) {
+        robust::expect_clean_end(r, "cce");
+        EXPECT_EQ(sb.read("elsewhere/printer"), "PAGE\r\fPAGE\r\f");
+    } else {
+        robust::expect_clean_end(r, "cce",
+                                 twice("plotview: printer PRN: symlink not followed: owned by another "
+                                       "user in a sticky world-writable directory\n"),
+                                 2);
+        EXPECT_FALSE(sb.exists("elsewhere/printer"));
+        expect_snapshots_private_and_removed(sb, 0);
+    }
+}
+
+constexpr uid_t root = 0, nobody = 65534;
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ImplicitPrnLink,
+    ::testing::Values(LinkCase{"another_users_link_in_a_shared_folder", true, root, nobody, false},
+                      LinkCase{"own_link_in_a_shared_folder", true, root, root, true},
+                      LinkCase{"folder_owners_link_in_a_shared_folder", true, nobody, nobody, true},
+                      LinkCase{"another_users_link_in_a_private_folder", false, root, nobody, true}),
+    [](const auto& info) { return info.param.name; });
 
 // plotview itself ended by a signal while the copier runs (the copier sends
 // it to its parent, plotview): it dies by that signal, and the snapshot is
