@@ -54,7 +54,8 @@ void usage() {
         "usage: plotview [FILE]\n"
         "Shows a pen-plotter command file on a 640 x 400 screen.\n"
         "Without FILE the name is asked for. At the end: e exits, c makes a hard copy.\n"
-        "Environment: PLOTVIEW_PRN printer device (path or |command, default ./PRN).\n");
+        "Environment: PLOTVIEW_PRN printer device (path or |command, default ./PRN).\n"
+        "Exit status: 1 when FILE cannot be opened, 2 when a hard copy failed.\n");
 }
 
 }  // namespace
