@@ -122,6 +122,9 @@ TEST(Run, KeysRunningOutEndTheRun) {
     EXPECT_EQ(at_prompt.out, page_prompt + "\r\x1b[2J" + end_prompt);
 }
 
+// The stand-in copier appends to PLOTVIEW_PRN itself and ignores the
+// descriptor it is handed: with a file device its page still comes before
+// the eject.
 TEST(Run, EveryHardCopyRunsTheCopierThenEjectsThePage) {
     Sandbox sb;
     sb.write("plot.plt", "J3\nM0,0\nD2500,1800\n");

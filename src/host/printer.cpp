@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -153,13 +152,6 @@ bool send(const char* bytes, std::size_t n, std::string* why) {
     if (!open(&d, why)) return false;
     write(&d, bytes, n);
     return close(&d, why);
-}
-
-bool send(const char* bytes, std::size_t n) {
-    std::string why;
-    if (send(bytes, n, &why)) return true;
-    std::fprintf(stderr, "plotview: printer %s\n", why.c_str());
-    return false;
 }
 
 bool write_fd(int fd, const char* bytes, std::size_t n, std::string* why) {

@@ -28,11 +28,8 @@ void write(Device* d, const char* bytes, std::size_t n);
 // when a write failed, the command failed, or it ended before its input did.
 bool close(Device* d, std::string* why);
 
-// Opens the device, writes the bytes, closes it. On failure writes one line
-// to stderr naming the device and the reason and returns false.
-bool send(const char* bytes, std::size_t n);
-
-// The same without writing to stderr: on failure *why holds "DEVICE: reason".
+// Opens the device, writes the bytes, closes it. On failure *why holds
+// "DEVICE: reason".
 bool send(const char* bytes, std::size_t n, std::string* why);
 
 // Writes all bytes to an open descriptor; false with errno's text in *why.

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         // The device is held by the program that started us; it reports the
         // device's faults, so a failed write is only our status.
         const int fd = printer_fd(fd_text);
-        if (fd < 0) return fail("PLOTVIEW_PRN_FD: not an open descriptor: '" + msg::shown(fd_text) + "'");
+        if (fd < 0)
+            return fail("PLOTVIEW_PRN_FD: not an open descriptor: '" + msg::shown(fd_text) + "'");
         return prn::write_fd(fd, job.data(), job.size(), &why) ? 0 : 3;
     }
     if (!prn::send(job.data(), job.size(), &why)) return fail("printer " + why);
