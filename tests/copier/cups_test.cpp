@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -147,7 +148,9 @@ std::vector<std::string> pdfs(const std::string& dir) {
 }  // namespace
 
 // Three "c" through |lp give three jobs: three one-page PDFs, each with the
-// picture on it, and no blank sheet holding only the page eject.
+// picture on it, and no blank sheet holding only the page eject. Once with
+// the queue named, once through the server's default queue as the README
+// shows it.
 TEST(Cups, ThreeHardCopiesAreThreeJobsOfOnePage) {
     if (::geteuid() != 0) GTEST_SKIP() << "the cups-pdf backend runs only as root";
     if (::access("/etc/cups/cups-pdf.conf", F_OK) != 0)
@@ -164,30 +167,40 @@ TEST(Cups, ThreeHardCopiesAreThreeJobsOfOnePage) {
     }
     capture("CUPS_SERVER='" + cups.socket() +
             "' lpadmin -p plotq -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>&1");
+    capture("CUPS_SERVER='" + cups.socket() + "' lpadmin -d plotq 2>&1");
     ASSERT_NE(cups.client("lpstat -p plotq").find("plotq"), std::string::npos) << cups.log();
+    ASSERT_NE(cups.client("lpstat -d").find("plotq"), std::string::npos) << cups.log();
 
     sb.write("plot.plt", "J2\nM200,200\nD2300,1600\nJ6\nM200,1600\nD2300,200\n");
-    const auto r = sb.run({"plot.plt"}, "ccce",
-                          {"PLOTVIEW_PRN=|lp -d plotq", "CUPS_SERVER=" + cups.socket()});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    ASSERT_TRUE(cups.idle()) << cups.log();
-    EXPECT_EQ(lines(cups.client("lpstat -W completed -o plotq")), 3);
+    std::vector<std::string> seen;
+    for (const std::string command : {"|lp -d plotq", "|lp"}) {
+        SCOPED_TRACE(command);
+        const auto r = sb.run({"plot.plt"}, "ccce",
+                              {"PLOTVIEW_PRN=" + command, "CUPS_SERVER=" + cups.socket()});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        ASSERT_TRUE(cups.idle()) << cups.log();
+        EXPECT_EQ(lines(cups.client("lpstat -W completed -o plotq")),
+                  static_cast<int>(seen.size()) + 3);
 
-    const std::vector<std::string> files = pdfs(cups.out());
-    ASSERT_EQ(files.size(), 3u) << cups.log();
-    for (const std::string& pdf : files) {
-        SCOPED_TRACE(pdf);
-        const std::string pages = sb.path("pages");
-        fs::remove_all(pages);
-        fs::create_directories(pages);
-        ASSERT_EQ(capture("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -sOutputFile='" +
-                          pages + "/p%d.png' '" + pdf + "' 2>&1"),
-                  "");
-        ASSERT_TRUE(fs::exists(pages + "/p1.png"));
-        EXPECT_FALSE(fs::exists(pages + "/p2.png")) << "more than one page";
-        const e2e::Image page = e2e::read_png(pages + "/p1.png");
-        const int paper = e2e::count(page, 0xFFFFFF);
-        EXPECT_GT(page.width * page.height - paper, 1000) << "a blank sheet";
+        std::vector<std::string> files;
+        for (const std::string& pdf : pdfs(cups.out()))
+            if (std::find(seen.begin(), seen.end(), pdf) == seen.end()) files.push_back(pdf);
+        ASSERT_EQ(files.size(), 3u) << cups.log();
+        for (const std::string& pdf : files) {
+            SCOPED_TRACE(pdf);
+            seen.push_back(pdf);
+            const std::string pages = sb.path("pages");
+            fs::remove_all(pages);
+            fs::create_directories(pages);
+            ASSERT_EQ(capture("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 "
+                              "-sOutputFile='" + pages + "/p%d.png' '" + pdf + "' 2>&1"),
+                      "");
+            ASSERT_TRUE(fs::exists(pages + "/p1.png"));
+            EXPECT_FALSE(fs::exists(pages + "/p2.png")) << "more than one page";
+            const e2e::Image page = e2e::read_png(pages + "/p1.png");
+            const int paper = e2e::count(page, 0xFFFFFF);
+            EXPECT_GT(page.width * page.height - paper, 1000) << "a blank sheet";
+        }
     }
 }
