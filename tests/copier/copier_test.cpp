@@ -409,6 +409,7 @@ TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
         {{}, "PLOTVIEW_SCREEN is not set"},
         {{"PLOTVIEW_SCREEN="}, "PLOTVIEW_SCREEN is not set"},
         {{"PLOTVIEW_SCREEN=gone.png"}, "gone.png: No such file or directory"},
+        {{"PLOTVIEW_SCREEN=gone\n.png"}, "gone\\n.png: No such file or directory"},
         {{"PLOTVIEW_SCREEN=folder.png"}, "folder.png: Is a directory"},
         {{"PLOTVIEW_SCREEN=text.png"}, "text.png: not a PNG file"},
         {{"PLOTVIEW_SCREEN=/dev/null"}, "/dev/null: not a PNG file"},

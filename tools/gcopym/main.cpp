@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
 
     gcopym::Screen screen;
     std::string why;
-    if (!gcopym::load_screen(shot, &screen, &why)) return fail(why);
+    // The path may come from a TMPDIR holding control bytes: one line all the same.
+    if (!gcopym::load_screen(shot, &screen, &why)) return fail(msg::shown(why));
 
     std::string job;
     if (!gcopym::page_job(screen, "gcopym (plotview " PLOTVIEW_VERSION ")", &job, &why))
