@@ -4,13 +4,16 @@
 // window. Relies on POSIX termios, poll and signals.
 #include "host/console.h"
 
+#include "host/signals.h"
+
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +22,14 @@ namespace con {
 
 namespace {
 
-// The console's state. The signal handlers read it too: raw_active and the
-// two termios records are set before the handlers are installed.
+// The console's state. The signal handlers read raw_active and the two
+// termios records; the records are set before raw mode begins.
 struct Console {
     bool keys_from_tty = false;  // keys come from a terminal in raw mode
-    bool raw_active = false;     // the terminal is in raw mode now
+    volatile sig_atomic_t raw_active = false;  // the terminal is in raw mode now
+    bool lent = false;           // a child has the terminal's own settings
     bool stdin_done = false;     // standard input has ended; other keys remain
+    int write_error = 0;         // the first failed write to stdout
     termios saved_termios{};     // the terminal's own settings
     termios raw_termios{};
     const KeySource* extra_source = nullptr;
@@ -32,18 +37,17 @@ struct Console {
     int status_at_end = 0;       // the status of a run that ends well
 } st;
 
+// At a normal end typed-ahead input is kept for the shell (TCSADRAIN); a
+// signal's handler must not wait for output to drain, so it sets at once.
 void restore_terminal() {
     if (st.raw_active) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &st.saved_termios);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &st.saved_termios);
         st.raw_active = false;
     }
 }
 
-extern "C" void on_fatal_signal(int sig) {
-    // tcsetattr is async-signal-safe; then die by the same signal.
-    if (st.raw_active) tcsetattr(STDIN_FILENO, TCSAFLUSH, &st.saved_termios);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+void restore_terminal_now() {
+    if (st.raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &st.saved_termios);
 }
 
 // Ctrl-Z: the terminal gets its own settings back while plotview is
@@ -68,6 +72,29 @@ extern "C" void on_stop_signal(int sig) {
     errno = saved_errno;
 }
 
+// A write to stdout failed. A reader that has gone away ends the run
+// quietly, as the signal would; any other error is reported once at exit.
+void stdout_failed(int err) {
+    std::clearerr(stdout);
+    if (err == EPIPE) sigs::die_by(SIGPIPE);
+    if (!st.write_error) st.write_error = err ? err : EIO;
+}
+
+void flush_stdout() {
+    if (std::fflush(stdout) != 0) stdout_failed(errno);
+}
+
+// At exit, as coreutils' close_stdout: output that could not be written is
+// reported on stderr, and the status is no longer 0.
+void check_stdout() {
+    flush_stdout();
+    if (st.write_error) {
+        std::fprintf(stderr, "plotview: write error: %s\n", std::strerror(st.write_error));
+        std::fflush(stderr);
+        _exit(1);
+    }
+}
+
 // One byte from stdin: the byte, or -1 at end of input.
 int read_stdin_byte() {
     unsigned char c;
@@ -83,27 +110,52 @@ int translate(int c) { return (!st.keys_from_tty && c == '\n') ? 13 : c; }
 
 }  // namespace
 
+void start_up() {
+    // A closed standard descriptor would be taken by the next file opened
+    // (the command file as standard input, the snapshot as standard error).
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null != fd) {
+            if (null >= 0) ::close(null);
+            if (fd != 2) std::fprintf(stderr, "plotview: /dev/null: %s\n", std::strerror(errno));
+            _exit(1);
+        }
+    }
+    std::atexit(check_stdout);
+}
+
 void write(const char* bytes, std::size_t n) {
-    std::fwrite(bytes, 1, n, stdout);
+    if (std::fwrite(bytes, 1, n, stdout) != n) stdout_failed(errno);
     if (st.output_observer) st.output_observer(bytes, n);
 }
 
 void write(const char* text) { write(text, std::strlen(text)); }
 
-std::string read_word() {
-    std::fflush(stdout);
-    for (;;) {
-        std::string line;
-        int c;
-        while ((c = read_stdin_byte()) >= 0 && c != '\n') line.push_back(static_cast<char>(c));
-        const char* blanks = " \t\r\v\f";
-        const std::size_t start = line.find_first_not_of(blanks);
-        if (start != std::string::npos) {
-            const std::size_t stop = line.find_first_of(blanks, start);
-            return line.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+void flush() { flush_stdout(); }
+
+std::string read_word(bool* refused) {
+    flush_stdout();
+    *refused = false;
+    std::string word;
+    const char* blanks = " \t\r\v\f";
+    bool word_ended = false;
+    for (std::size_t taken = 0;; ++taken) {
+        if (taken == PATH_MAX) {
+            *refused = true;  // a line this long holds no name that can be opened
+            return word;
         }
-        if (c < 0) return std::string();
+        const int c = read_stdin_byte();
+        if (c < 0 || (c == '\n' && !word.empty())) break;
+        if (c == '\n' || word_ended) continue;
+        if (std::strchr(blanks, c) && c != 0) {
+            word_ended = !word.empty();
+            continue;
+        }
+        word.push_back(static_cast<char>(c));
     }
+    if (word.find('\0') != std::string::npos) *refused = true;
+    return word;
 }
 
 void keys_from_terminal() {
@@ -120,7 +172,7 @@ bool output_is_terminal() { return isatty(STDOUT_FILENO); }
 bool errors_to_terminal() { return isatty(STDERR_FILENO); }
 
 void open_keys() {
-    std::signal(SIGPIPE, SIG_IGN);
+    sigs::add_cleanup(restore_terminal_now);
     st.keys_from_tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &st.saved_termios) == 0;
     if (!st.keys_from_tty) return;
     st.raw_termios = st.saved_termios;
@@ -128,21 +180,34 @@ void open_keys() {
     st.raw_termios.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
     st.raw_termios.c_cc[VMIN] = 1;
     st.raw_termios.c_cc[VTIME] = 0;
-    // Signals ignored by whoever started plotview (nohup, a shell without job
-    // control) stay ignored.
-    auto install = [](int sig, void (*handler)(int), int flags) {
-        struct sigaction sa, before;
-        std::memset(&sa, 0, sizeof sa);
-        sa.sa_handler = handler;
-        sa.sa_flags = flags;
-        sigemptyset(&sa.sa_mask);
-        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
-            sigaction(sig, &sa, nullptr);
-    };
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(sig, on_fatal_signal, 0);
-    install(SIGTSTP, on_stop_signal, SA_RESTART);
+    // A stop ignored by whoever started plotview (a shell without job
+    // control) stays ignored.
+    struct sigaction sa, before;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_stop_signal;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(SIGTSTP, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+        sigaction(SIGTSTP, &sa, nullptr);
     std::atexit(restore_terminal);
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &st.raw_termios) == 0) st.raw_active = true;
+    st.raw_active = true;  // before the change, so that a signal undoes it
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &st.raw_termios) != 0) st.raw_active = false;
+}
+
+bool keys_on_terminal() { return st.keys_from_tty; }
+
+void lend_terminal() {
+    if (!st.raw_active) return;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &st.saved_termios);
+    st.raw_active = false;
+    st.lent = true;
+}
+
+void take_back_terminal() {
+    if (!st.lent) return;
+    st.lent = false;
+    st.raw_active = true;
+    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &st.raw_termios) != 0) st.raw_active = false;
 }
 
 void set_key_source(const KeySource* source) { st.extra_source = source; }
@@ -153,7 +218,7 @@ void set_output_observer(void (*observer)(const char*, std::size_t)) {
 }
 
 int getch() {
-    std::fflush(stdout);
+    flush_stdout();
     for (;;) {
         if (st.extra_source) {
             bool closed = false;
@@ -172,11 +237,15 @@ int getch() {
         if (!st.stdin_done) fds[n++] = {STDIN_FILENO, POLLIN, 0};
         const int extra_fd = st.extra_source->fd ? st.extra_source->fd() : -1;
         if (extra_fd >= 0) fds[n++] = {extra_fd, POLLIN, 0};
-        if (::poll(fds, static_cast<nfds_t>(n), 16) > 0 && !st.stdin_done &&
-            (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const int c = read_stdin_byte();
-            if (c >= 0) return translate(c);
-            st.stdin_done = true;  // the window's keys remain
+        if (::poll(fds, static_cast<nfds_t>(n), 16) > 0 && !st.stdin_done) {
+            // A descriptor that is not open (POLLNVAL) has ended as well.
+            if (fds[0].revents & POLLNVAL) {
+                st.stdin_done = true;
+            } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const int c = read_stdin_byte();
+                if (c >= 0) return translate(c);
+                st.stdin_done = true;  // the window's keys remain
+            }
         }
     }
 }
@@ -190,7 +259,7 @@ int getche() {
 
 void end_run(int status) {
     if (isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
-    std::fflush(stdout);
+    flush_stdout();
     restore_terminal();
     std::exit(status != 0 ? status : st.status_at_end);
 }

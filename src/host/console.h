@@ -6,12 +6,22 @@
 
 namespace con {
 
+// Called first thing at start-up: opens /dev/null on any closed standard
+// descriptor, and has the exit check standard output (a failed write is
+// reported once on stderr and the status becomes 1).
+void start_up();
+
+// Output to stdout. When the reader has gone away (EPIPE) the run ends at
+// once, quietly, by SIGPIPE.
 void write(const char* bytes, std::size_t n);
 void write(const char* text);
+void flush();
 
 // Reads one line from standard input and returns its first blank-delimited
-// word; blank lines before it are skipped. Empty at end of input.
-std::string read_word();
+// word; blank lines before it are skipped. Empty at end of input. At most
+// PATH_MAX bytes are read: when they end before the word's line does, or the
+// word holds a NUL byte, *refused is set (the word holds what was read).
+std::string read_word(bool* refused);
 
 // Keys come from the controlling terminal (/dev/tty) rather than standard
 // input, which holds the command file: the terminal is put on descriptor 0
@@ -24,8 +34,16 @@ bool output_is_terminal();
 bool errors_to_terminal();
 
 // Puts the terminal into raw mode (when standard input is one) so that keys
-// arrive one at a time; installs the handlers that restore it.
+// arrive one at a time; the terminating signals' handler restores it.
 void open_keys();
+
+// Whether keys come from a terminal (else from a pipe or file).
+bool keys_on_terminal();
+
+// While a child runs the terminal has its own settings, as on Ctrl-Z; raw
+// mode returns after.
+void lend_terminal();
+void take_back_terminal();
 
 // One key without echo / with echo. Return arrives as 13. When the keys run
 // out, or the window is closed, the run ends with status 0.

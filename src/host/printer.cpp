@@ -2,6 +2,7 @@
 // appending without blocking, or a shell command fed through a pipe. Relies
 // on POSIX I/O and posix_spawn. Held open for one hard copy at a time.
 #include "host/printer.h"
+#include "host/spawn.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -50,7 +51,7 @@ bool open_command(Device* d, const char* command, std::string* why) {
     char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
                     const_cast<char*>(command), nullptr};
     pid_t pid;
-    const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    const int rc = proc::spawn(&pid, "/bin/sh", &actions, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     // Only the command holds the read end: once it and its children are
     // gone, a write fails with EPIPE instead of waiting for a reader.

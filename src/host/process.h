@@ -1,21 +1,38 @@
 // Stand-in for the DOS program starter: finds a program along PATH and runs
-// it without a shell, waiting for it to end.
+// it without a shell, waiting for it to end. Limits: only absolute PATH
+// entries are searched; the child's own children are not stopped with it.
 #pragma once
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace proc {
 
 // The first of dir/name, dir/name.COM, dir/name.EXE that is an executable
-// regular file, for each directory of PATH in order (an empty entry is the
-// current directory). Empty when none is found.
+// regular file, for each absolute directory of PATH in order (/usr/bin:/bin
+// when PATH is unset). Empty and relative entries (".", "bin") are skipped:
+// a program is never taken from the current directory. Empty when none is
+// found.
 std::string find_on_path(const char* name);
 
-// Runs path with argv {argv0} and the current environment plus the given
-// NAME=value entries; the descriptor pass_fd (when not -1) is inherited
-// under its own number. Returns the exit status, or -1 with a reason in
-// *why when it could not be started or ended by a signal.
-int run_and_wait(const std::string& path, const char* argv0,
-                 std::initializer_list<const char*> extra_env, int pass_fd, std::string* why);
+// How a child is started and waited for.
+struct Child {
+    // NAME=value entries added to (or replacing in) the environment.
+    std::vector<const char*> extra_env;
+    int pass_fd = -1;              // a descriptor the child inherits under its own number
+    bool stdin_from_null = false;  // standard input is /dev/null instead of plotview's
+    // Called about every 16 ms while the child runs (never busy); returning
+    // false stops the child: SIGTERM, then SIGKILL when it has not ended
+    // after 2 s.
+    bool (*tick)() = nullptr;
+};
+
+// run_and_wait's result for a child that tick stopped.
+constexpr int stopped = -2;
+
+// Runs path with argv {argv0} as child says. Returns the exit status; -1 with
+// a reason in *why when it could not be started or was ended by a signal;
+// stopped, with the signal that ended it in *why, when tick stopped it.
+int run_and_wait(const std::string& path, const char* argv0, const Child& child,
+                 std::string* why);
 
 }  // namespace proc

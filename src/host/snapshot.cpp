@@ -1,13 +1,14 @@
 // Screen snapshot for the screen-copy program: an 8-bit palette PNG written
-// with libpng to a private temporary file or a given path. Relies on libpng, mkstemps and
-// POSIX signals (the file is removed also when a signal ends the run).
+// with libpng to a private temporary file or a given path. Relies on libpng and
+// mkstemps; the terminating-signal handler removes the file when a signal ends
+// the run.
 #include "host/snapshot.h"
+#include "host/signals.h"
 
 #include "host/shown.h"
 
 #include <limits.h>
 #include <png.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,73 +71,44 @@ bool write_png(const char* path, const Indexed& image, std::string* why) {
 
 namespace {
 
-// While a snapshot file exists, the signals that end a run first remove it
-// and then go on to the action they had before (the terminal's restoring
-// handler, or the default), so that no snapshot outlives the run.
-constexpr int watched[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int n_watched = sizeof watched / sizeof watched[0];
-struct sigaction before[n_watched];
-bool replaced[n_watched];
+// The snapshot file that exists now, for a signal that ends the run to remove.
 char live_path[PATH_MAX];
 
-extern "C" void remove_then_pass_on(int sig) {
+void remove_live() {
     if (live_path[0]) ::unlink(live_path);
-    for (int i = 0; i < n_watched; ++i)
-        if (watched[i] == sig && replaced[i]) sigaction(sig, &before[i], nullptr);
-    // Delivered to the earlier action once this handler returns.
-    ::raise(sig);
 }
 
-sigset_t watched_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : watched) sigaddset(&set, sig);
-    return set;
-}
-
-void guard(const std::string& path) {
-    if (path.size() >= sizeof live_path) return;
-    const sigset_t set = watched_set();
-    sigset_t old;
-    sigprocmask(SIG_BLOCK, &set, &old);
-    std::memcpy(live_path, path.c_str(), path.size() + 1);
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = remove_then_pass_on;
-    sigemptyset(&sa.sa_mask);
-    for (int i = 0; i < n_watched; ++i) {
-        sigaction(watched[i], nullptr, &before[i]);
-        replaced[i] = before[i].sa_handler != SIG_IGN;  // an ignored signal stays ignored
-        if (replaced[i]) sigaction(watched[i], &sa, nullptr);
-    }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+// Creates the file (mode 0600) and makes it the live one, with the
+// terminating signals held back in between.
+int create_guarded(std::string& path) {
+    sigs::add_cleanup(remove_live);
+    sigs::hold();
+    const int fd = ::mkstemps(path.data(), 4);
+    const int err = errno;
+    if (fd >= 0 && path.size() < sizeof live_path)
+        std::memcpy(live_path, path.c_str(), path.size() + 1);
+    sigs::release();
+    errno = err;
+    return fd;
 }
 
 }  // namespace
 
 void remove_temp(const std::string& path) {
-    const sigset_t set = watched_set();
-    sigset_t old;
-    sigprocmask(SIG_BLOCK, &set, &old);
+    sigs::hold();
     ::unlink(path.c_str());
-    if (path == live_path) {
-        live_path[0] = 0;
-        for (int i = 0; i < n_watched; ++i)
-            if (replaced[i]) sigaction(watched[i], &before[i], nullptr);
-    }
-    // A signal that came meanwhile now takes its earlier action.
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (path == live_path) live_path[0] = 0;
+    sigs::release();  // a signal that came meanwhile now takes effect
 }
 
 std::string write_temp(const Indexed& image, std::string* why) {
     const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/plotview-XXXXXX.png";
-    const int fd = ::mkstemps(path.data(), 4);  // created with mode 0600
+    const int fd = create_guarded(path);
     if (fd < 0) {
         *why = msg::shown(path) + ": " + std::strerror(errno);
         return std::string();
     }
-    guard(path);
     ::fchmod(fd, S_IRUSR | S_IWUSR);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {

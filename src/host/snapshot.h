@@ -20,8 +20,7 @@ struct Indexed {
 
 // Writes the image to a new private (mode 0600) temporary file and returns
 // its path, or an empty string with a reason in *why. Until remove_temp, a
-// SIGINT, SIGTERM, SIGHUP or SIGQUIT that ends the process removes the file
-// first.
+// signal that ends the process removes the file first.
 std::string write_temp(const Indexed& image, std::string* why);
 void remove_temp(const std::string& path);
 

@@ -1,10 +1,11 @@
 // Hard copy: opens the printer device, hands it and a snapshot of the screen
-// to the screen-copy program "gcopym", waits for it, then ejects the page
-// with CR and FF into the same device, so that a |command sees one job.
+// to the screen-copy program "gcopym", waits for it (the copier has the
+// terminal, the viewer keeps its turns), then ejects the page with CR and FF.
 #include <cstdio>
 #include <string>
 
 #include "gfx/graphics.h"
+#include "host/console.h"
 #include "host/printer.h"
 #include "host/process.h"
 #include "host/snapshot.h"
@@ -15,9 +16,16 @@ namespace pv {
 namespace {
 
 struct CopierRun {
-    bool ran = false;    // started and waited for
-    std::string fault;   // empty when the page was made
+    bool ran = false;      // started and waited for
+    bool stopped = false;  // stopped because the viewer was closed
+    std::string fault;     // empty when the page was made
 };
+
+// Closing the viewer while the copier runs stops the copier.
+bool viewer_turn() {
+    gfx::presenter_turn();
+    return !gfx::viewer_closed();
+}
 
 CopierRun run_copier(int printer_fd) {
     CopierRun run;
@@ -34,14 +42,23 @@ CopierRun run_copier(int printer_fd) {
         run.fault = "screen snapshot: " + why;
         return run;
     }
-    std::fflush(stdout);
+    con::flush();
     std::fflush(stderr);
     const std::string shot_env = "PLOTVIEW_SCREEN=" + shot;
     const std::string fd_env = "PLOTVIEW_PRN_FD=" + std::to_string(printer_fd);
-    const int status =
-        proc::run_and_wait(copier, "gcopym", {shot_env.c_str(), fd_env.c_str()}, printer_fd, &why);
+    proc::Child child;
+    child.extra_env = {shot_env.c_str(), fd_env.c_str()};
+    child.pass_fd = printer_fd;
+    // Keys from a pipe or file are plotview's, not the copier's.
+    child.stdin_from_null = !con::keys_on_terminal();
+    child.tick = viewer_turn;
+    con::lend_terminal();
+    const int status = proc::run_and_wait(copier, "gcopym", child, &why);
+    con::take_back_terminal();
     snap::remove_temp(shot);
-    run.ran = status >= 0 || why.rfind("cannot start", 0) != 0;
+    run.stopped = status == proc::stopped;
+    run.ran = status >= 0 || run.stopped || why.rfind("cannot start", 0) != 0;
+    if (run.stopped) return run;
     if (status < 0) run.fault = "gcopym: " + why;
     else if (status != 0) run.fault = "gcopym: exited with status " + std::to_string(status);
     return run;
@@ -58,6 +75,10 @@ bool hard_copy() {
         return false;
     }
     const CopierRun copy = run_copier(device.fd);
+    if (copy.stopped) {  // the viewer was closed: the run ends, no page is ejected
+        prn::close(&device, &why);
+        return true;
+    }
     prn::write(&device, "\r\f", 2);
     const bool printed = prn::close(&device, &why);
     // One line for one fault: a copier that ran and failed while the device

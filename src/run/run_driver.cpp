@@ -9,6 +9,7 @@
 
 #include "host/command_file.h"
 #include "host/console.h"
+#include "host/signals.h"
 #include "gfx/graphics.h"
 #include "run/command_table.h"
 #include "run/reader.h"
@@ -31,6 +32,23 @@ bool run_lines() {
 
 namespace {
 
+// A name as the message shows it: control bytes (a NUL, a line feed) as
+// \xHH, so that the message stays one line; other bytes as they are.
+std::string shown(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            const char* hex = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 // A run headless on purpose (a test, a script) says nothing about the window.
 bool headless_by_request() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -42,13 +60,23 @@ bool headless_by_request() {
 // the terminal first), on a line of its own.
 void tell_no_window(const std::string& name) {
     if (con::has_key_source() || headless_by_request() || !con::output_is_terminal()) return;
-    std::fflush(stdout);
+    con::flush();
     std::fprintf(stderr,
                  "%splotview: %s: no window to show it: type c for a hard copy, or convert "
                  "with plotview -o out.png FILE\n",
-                 con::errors_to_terminal() ? "\n" : "", name.c_str());
+                 con::errors_to_terminal() ? "\n" : "", shown(name).c_str());
 }
 
+// The message on stdout, and the reason on stderr.
+int cannot_open(const std::string& name, int err) {
+    con::write(("Cannot open file (" + shown(name) + ").\n").c_str());
+    con::flush();
+    if (name.empty())
+        std::fprintf(stderr, "plotview: no file name given\n");
+    else
+        std::fprintf(stderr, "plotview: %s: %s\n", shown(name).c_str(), std::strerror(err));
+    return 1;
+}
 void usage() {
     con::write(
         "usage: plotview [FILE]\n"
@@ -66,15 +94,24 @@ void end_prompt(const std::string& name) {
     for (;;) {
         const int key = con::getche();
         if (key == 'e') return;
-        if (key == 'c' && !hard_copy()) con::set_status_at_end(2);
+        if (key == 'c') {
+            if (!hard_copy()) con::set_status_at_end(2);
+            if (gfx::viewer_closed()) return;  // closed while the copier ran
+        }
     }
 }
 
 int run_main(int argc, char** argv) {
+    con::start_up();
+    sigs::start_up();
     std::string name;
     if (argc < 2) {
         con::write("\n  Input File Name : ");
-        name = con::read_word();
+        bool refused = false;
+        name = con::read_word(&refused);
+        // A NUL would cut the name short; a longer line holds no name that
+        // could be opened.
+        if (refused) return cannot_open(name, name.find('\0') != std::string::npos ? EINVAL : ENAMETOOLONG);
     } else {
         const std::string first = argv[1];
         if (first == "--help" || first == "-h") {
@@ -90,15 +127,7 @@ int run_main(int argc, char** argv) {
 
     int err = 0;
     std::FILE* f = cfile::open(name, &err);
-    if (!f) {
-        std::printf("Cannot open file (%s).\n", name.c_str());
-        std::fflush(stdout);
-        if (name.empty())
-            std::fprintf(stderr, "plotview: no file name given\n");
-        else
-            std::fprintf(stderr, "plotview: %s: %s\n", name.c_str(), std::strerror(err));
-        return 1;
-    }
+    if (!f) return cannot_open(name, err);
     if (name == "-") con::keys_from_terminal();  // the keys cannot come from the file
     con::open_keys();
     gfx::set_caption(name.c_str());  // the window title names the file

@@ -1,0 +1,126 @@
+// Terminating signals: one handler for every signal whose default action ends
+// the process, crash signals included, that runs the clean-up actions and
+// then dies by the same signal. Relies on POSIX sigaction and sigprocmask.
+#include "host/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+namespace sigs {
+
+namespace {
+
+// The module's state. The handler reads the actions; they are added before
+// any of them has anything to do.
+struct Signals {
+    sigset_t ignored{};      // ignored when plotview started
+    sigset_t terminating{};  // the signals handled here
+    sigset_t before_hold{};  // the mask hold replaced
+    void (*cleanup[4])() = {};
+    int n_cleanup = 0;
+    volatile sig_atomic_t cleaned = 0;
+} st;
+
+// The signals whose default action ends the process (SIGKILL aside, which
+// cannot be caught, and SIGPIPE, which plotview ignores).
+template <typename F>
+void each_terminating(F f) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1,
+                    SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                    SIGIO, SIGSYS})
+        f(sig);
+#ifdef SIGSTKFLT
+    f(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    f(SIGPWR);
+#endif
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
+void run_cleanups() {
+    if (st.cleaned) return;
+    st.cleaned = 1;
+    for (int i = 0; i < st.n_cleanup; ++i) st.cleanup[i]();
+}
+
+// Dies by sig with its default action. sig is blocked here (in the handler,
+// or by die_by), so raise leaves it pending until it is unblocked; a fault
+// that raised it comes back the same way once the handler returns.
+void die_now(int sig) {
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    raise(sig);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+extern "C" void on_terminating_signal(int sig) {
+    const int saved_errno = errno;
+    run_cleanups();
+    die_now(sig);
+    errno = saved_errno;
+}
+
+}  // namespace
+
+void start_up() {
+    sigemptyset(&st.ignored);
+    sigemptyset(&st.terminating);
+    struct sigaction dfl, now;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGCHLD && sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+            sigaddset(&st.ignored, sig);
+    sigaction(SIGCHLD, &dfl, nullptr);
+    if (!sigismember(&st.ignored, SIGPIPE)) {
+        struct sigaction ign = dfl;
+        ign.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ign, nullptr);
+    }
+    each_terminating([](int sig) {
+        if (!sigismember(&st.ignored, sig)) sigaddset(&st.terminating, sig);
+    });
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_terminating_signal;
+    sa.sa_mask = st.terminating;  // one clean-up at a time
+    each_terminating([&sa](int sig) {
+        if (sigismember(&st.terminating, sig)) sigaction(sig, &sa, nullptr);
+    });
+}
+
+bool ignored_at_start(int sig) { return sigismember(&st.ignored, sig) == 1; }
+
+void add_cleanup(void (*action)()) {
+    for (int i = 0; i < st.n_cleanup; ++i)
+        if (st.cleanup[i] == action) return;
+    if (st.n_cleanup < static_cast<int>(sizeof st.cleanup / sizeof st.cleanup[0]))
+        st.cleanup[st.n_cleanup++] = action;
+}
+
+void die_by(int sig) {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    run_cleanups();
+    die_now(sig);
+    _exit(128 + sig);  // not reached: sig was unblocked with its default action
+}
+
+void hold() { sigprocmask(SIG_BLOCK, &st.terminating, &st.before_hold); }
+
+void release() { sigprocmask(SIG_SETMASK, &st.before_hold, nullptr); }
+
+}  // namespace sigs

@@ -1,0 +1,32 @@
+// Stand-in for a system without Unix signals: a signal that ends the process
+// first undoes what plotview changed (the terminal, a temporary file) and then
+// ends it by that same signal. Relies on POSIX sigaction; limits: a few
+// clean-up actions, each async-signal-safe.
+#pragma once
+
+namespace sigs {
+
+// Called first thing at start-up. Notes which signals whoever started plotview
+// left ignored (they stay ignored, here and in children: nohup, background
+// jobs); sets SIGCHLD to its default, since an inherited SIG_IGN makes
+// children unwaitable; ignores SIGPIPE, so that a reader that has gone away
+// shows as EPIPE; and handles every other signal whose default action ends
+// the process: the clean-up actions run, then the process dies by the signal.
+void start_up();
+
+// Whether sig was ignored when plotview started (never SIGCHLD).
+bool ignored_at_start(int sig);
+
+// Adds an action for the handler to run before the process dies.
+void add_cleanup(void (*action)());
+
+// Runs the clean-up actions and ends the process by sig, as if it had come
+// from outside (with the default action, whatever sig's disposition is).
+[[noreturn]] void die_by(int sig);
+
+// Holds back the terminating signals while what the clean-up actions read is
+// being changed; release lets a signal that came meanwhile take effect.
+void hold();
+void release();
+
+}  // namespace sigs
