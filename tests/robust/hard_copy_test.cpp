@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -27,14 +28,16 @@ namespace {
 
 const std::string plot = "M100,100\nD1200,300,800,1500\nJ4\nN\n";
 
-// A copier that keeps the snapshot and its mode like the sandbox's own, then
-// ends as the given shell text says. It leaves the printer device alone, so
+// A copier that keeps the snapshot and its mode like the sandbox's own (each
+// file whole once it has its name), then ends as the given shell text says. It leaves the printer device alone, so
 // that the printer's messages are plotview's only.
 std::string copier(const std::string& ending) {
     return "#!/bin/sh\n"
            "n=$(ls \"$SANDBOX/shots\" | grep -c '^shot-')\n"
-           "cp \"$PLOTVIEW_SCREEN\" \"$SANDBOX/shots/shot-$n.png\"\n"
-           "stat -c %a \"$PLOTVIEW_SCREEN\" > \"$SANDBOX/shots/mode-$n\"\n" +
+           "stat -c %a \"$PLOTVIEW_SCREEN\" > \"$SANDBOX/shots/.mode-$n\"\n"
+           "mv \"$SANDBOX/shots/.mode-$n\" \"$SANDBOX/shots/mode-$n\"\n"
+           "cp \"$PLOTVIEW_SCREEN\" \"$SANDBOX/shots/.shot-$n\"\n"
+           "mv \"$SANDBOX/shots/.shot-$n\" \"$SANDBOX/shots/shot-$n.png\"\n" +
            ending + "\n";
 }
 
@@ -300,11 +303,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // plotview itself ended by a signal while the copier runs (the copier sends
-// it to its parent, plotview): it dies by that signal, and the snapshot is
-// removed all the same.
+// it to its parent, plotview): it dies by that signal, whichever terminating
+// signal it is, and the snapshot is removed all the same.
 class SignalDuringCopy : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringCopy, RemovesTheSnapshot) {
+    const rlimit no_core{0, 0};  // crash signals: no core files, no note about them
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
     e2e::Sandbox sb;
     install_copier(sb, copier("kill -" + std::to_string(GetParam()) + " $PPID; sleep 1"));
     const auto r = robust::run_plot(sb, plot, "ce");
@@ -313,8 +318,8 @@ TEST_P(SignalDuringCopy, RemovesTheSnapshot) {
     expect_snapshots_private_and_removed(sb, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCopy, ::testing::ValuesIn(robust::terminating_signals()),
+                         [](const auto& info) { return robust::signal_name(info.param); });
 
 
 // A copy that failed leaves nothing behind that spoils the next: here the

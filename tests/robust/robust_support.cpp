@@ -2,6 +2,9 @@
 
 #include "prompts.h"
 
+#include <signal.h>
+#include <string.h>
+
 #include <gtest/gtest.h>
 
 namespace robust {
@@ -43,6 +46,28 @@ void expect_clean_end(const e2e::Result& r, const std::string& keys_at_prompt,
     ASSERT_GE(r.out.size(), tail.size()) << "output: " << r.out.substr(0, 200);
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     EXPECT_EQ(occurrences(r.out, end_prompt), 1);
+}
+
+const std::vector<int>& terminating_signals() {
+    static const std::vector<int> all = {
+        SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+        SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ,
+        SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS, SIGRTMIN, SIGRTMAX};
+    return all;
+}
+
+std::string signal_name(int sig) {
+    if (sig == SIGRTMIN) return "RTMIN";
+    if (sig == SIGRTMAX) return "RTMAX";
+    const char* abbrev = sigabbrev_np(sig);
+    return abbrev ? abbrev : "SIG" + std::to_string(sig);
+}
+
+std::vector<std::string> perl_starter(const std::string& code) {
+    return {"/usr/bin/perl", "-e",
+            "use POSIX; $SIG{$_} = 'DEFAULT' for grep !/^(KILL|STOP|__\\w+__)$/, keys %SIG; "
+            "sigprocmask(SIG_SETMASK, POSIX::SigSet->new); " + code +
+            "; exec {$ARGV[0]} @ARGV or die \"exec: $!\""};
 }
 
 int occurrences(const std::string& s, const std::string& text) {

@@ -3,6 +3,7 @@
 // the check that a run ended cleanly at its end-of-run prompt.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -31,5 +32,18 @@ void expect_clean_end(const e2e::Result& r, const std::string& keys_at_prompt = 
 
 // The number of times the text occurs in s.
 int occurrences(const std::string& s, const std::string& text);
+
+// Every signal whose default action ends a process and that a program can
+// catch: crash signals, timers, job control's INT, QUIT, HUP, TERM, the
+// user and real-time signals (SIGPIPE aside: plotview takes EPIPE instead).
+const std::vector<int>& terminating_signals();
+
+// A test name for a signal: its abbreviation (RTMIN, RTMAX for those two).
+std::string signal_name(int sig);
+
+// A starter (for Sandbox::run) that begins plotview with every signal at its
+// default action and none blocked, then runs the given Perl code, which may
+// ignore or block signals or change standard descriptors.
+std::vector<std::string> perl_starter(const std::string& code = "");
 
 }  // namespace robust

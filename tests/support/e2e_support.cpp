@@ -28,12 +28,16 @@ Sandbox::Sandbox() {
     fs::create_directories(dir_ + "/shots");
     fs::create_directories(dir_ + "/tmp");
     // The stand-in copier keeps the snapshot and marks the printer stream so
-    // that tests can check the order of copier and page eject.
+    // that tests can check the order of copier and page eject. Its files
+    // appear whole (written under a dot name, then renamed): a test that
+    // sees shot-N.png may read it at once.
     write("bin/gcopym",
           "#!/bin/sh\n"
           "n=$(ls \"$SANDBOX\"/shots/*.png 2>/dev/null | wc -l)\n"
-          "cp \"$PLOTVIEW_SCREEN\" \"$SANDBOX/shots/shot-$n.png\"\n"
-          "stat -c %a \"$PLOTVIEW_SCREEN\" > \"$SANDBOX/shots/mode-$n\"\n"
+          "stat -c %a \"$PLOTVIEW_SCREEN\" > \"$SANDBOX/shots/.mode-$n\"\n"
+          "mv \"$SANDBOX/shots/.mode-$n\" \"$SANDBOX/shots/mode-$n\"\n"
+          "cp \"$PLOTVIEW_SCREEN\" \"$SANDBOX/shots/.shot-$n\"\n"
+          "mv \"$SANDBOX/shots/.shot-$n\" \"$SANDBOX/shots/shot-$n.png\"\n"
           "printf 'COPY%s' \"$n\" >> \"$PLOTVIEW_PRN\"\n");
     fs::permissions(dir_ + "/bin/gcopym", fs::perms::owner_all);
 }
@@ -58,9 +62,12 @@ std::string Sandbox::read(const std::string& name) const {
 bool Sandbox::exists(const std::string& name) const { return fs::exists(path(name)); }
 
 Result Sandbox::run(const std::vector<std::string>& args, const std::string& keys,
-                    const std::vector<std::string>& env) const {
+                    const std::vector<std::string>& env,
+                    const std::vector<std::string>& starter) const {
     write(".keys", keys);
-    std::vector<std::string> argv_s = {"/usr/bin/timeout", "-k", "5", "120", PLOTVIEW_BIN};
+    std::vector<std::string> argv_s = {"/usr/bin/timeout", "-k", "5", "120"};
+    argv_s.insert(argv_s.end(), starter.begin(), starter.end());
+    argv_s.push_back(PLOTVIEW_BIN);
     for (const auto& a : args) argv_s.push_back(a);
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());

@@ -34,9 +34,12 @@ public:
     bool exists(const std::string& name) const;
 
     // Runs plotview with the given arguments (relative to the folder) and
-    // keys on stdin. env entries NAME=value are added or override.
+    // keys on stdin. env entries NAME=value are added or override. A starter
+    // (a command that ends by running its arguments, such as sh -c 'exec
+    // "$0" "$@" <&-') runs plotview in the surroundings it makes.
     Result run(const std::vector<std::string>& args, const std::string& keys,
-               const std::vector<std::string>& env = {}) const;
+               const std::vector<std::string>& env = {},
+               const std::vector<std::string>& starter = {}) const;
     // Writes the plot as plot.plt and runs it with the keys "c" then "e",
     // returning the snapshot the copier received.
     Image screen_of(const std::string& plot, Result* result = nullptr) const;
