@@ -253,3 +253,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalCommandLine, ::testing::ValuesIn(command
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Waits until the terminal is raw again; false after 30 s.
+bool raw_again(const PtyRun& run) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!raw(run.settings())) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A copier that asks a question has the terminal as the user knows it:
+// echo, line editing, Return ending the line, and the terminal as its
+// standard input. Even when it leaves the terminal changed ("stty sane"),
+// plotview is raw again after it, and restores its own settings at the end.
+TEST(Terminal, CopierHasTheTerminalsOwnSettingsAndRawModeReturns) {
+    e2e::Sandbox sb;
+    sb.write("plot.plt", "M100,100\nD200,200\n");
+    sb.write("bin/gcopym",
+             "#!/bin/sh\nprintf 'Paper loaded? '\nread answer\nprintf 'ANSWER[%s]\\n' \"$answer\"\n"
+             "stty sane\n");
+    std::filesystem::permissions(sb.path("bin/gcopym"), std::filesystem::perms::owner_all);
+    PtyRun run(sb, {"plot.plt"}, Tty::controlling);
+    ASSERT_TRUE(run.read_until(end_prompt)) << run.out;
+    run.type("c");
+    ASSERT_TRUE(run.read_until("Paper loaded? ")) << run.out;
+    expect_same_settings(run.settings(), run.original());
+    run.type("yas\x7f\x7f" "es\r");  // the terminal edits the line
+    ASSERT_TRUE(run.read_until("ANSWER[yes]", 10000)) << run.out;
+    EXPECT_NE(run.out.find("Paper loaded? yas\b \b\b \bes\r\n"), std::string::npos) << run.out;
+    ASSERT_TRUE(raw_again(run));
+    run.type("e");
+    const int status = run.wait_exit();
+    ASSERT_NE(status, -1) << "plotview did not end after e";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    expect_same_settings(run.settings(), run.original());
+    EXPECT_EQ(run.err(), "");
+}
+
+// Signals that whoever started plotview ignored (nohup, a background job)
+// stay ignored: sent at the prompt, they change nothing, and "e" still ends
+// the run normally.
+TEST(Terminal, SignalsIgnoredAtStartStayIgnored) {
+    const std::vector<int> ignored = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGXFSZ};
+    e2e::Sandbox sb;
+    sb.write("plot.plt", "M100,100\nD200,200\n");
+    PtyOptions options;
+    options.ignored = ignored;
+    PtyRun run(sb, {"plot.plt"}, Tty::controlling, options);
+    ASSERT_TRUE(run.read_until(end_prompt)) << run.out;
+    for (int sig : ignored) run.signal(sig);
+    run.type("e");  // read only after the signals, which are pending by now
+    const int status = run.wait_exit();
+    ASSERT_NE(status, -1) << "plotview did not end after e";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    expect_same_settings(run.settings(), run.original());
+    EXPECT_EQ(run.err(), "");
+}
+
+// What the user typed after "e" is left for the shell (the terminal is
+// restored without flushing its input). plotview is held while the keys
+// arrive, so that all of them wait in the terminal when it reads the "e".
+TEST(Terminal, KeysTypedAfterETheShellStillGets) {
+    e2e::Sandbox sb;
+    sb.write("plot.plt", "M100,100\nD200,200\n");
+    PtyRun run(sb, {"plot.plt"}, Tty::controlling);
+    ASSERT_TRUE(run.read_until(end_prompt)) << run.out;
+    ASSERT_TRUE(run.stop());
+    const std::string keys = "els\r";
+    run.type(keys);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (run.pending_input() < static_cast<int>(keys.size()) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(run.pending_input(), static_cast<int>(keys.size()));
+    run.signal(SIGCONT);
+    const int status = run.wait_exit();
+    ASSERT_NE(status, -1) << "plotview did not end after e";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    expect_same_settings(run.settings(), run.original());
+    EXPECT_EQ(run.pending_input(), static_cast<int>(keys.size()) - 1);
+}
+
+}  // namespace
