@@ -1,0 +1,131 @@
+// The host in process: waiting for a child gives the caller its turns and
+// can stop the child; a standard input that is not open ends the console's
+// part of the keys instead of waking it without pause.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "e2e_support.h"
+#include "host/console.h"
+#include "host/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string script(const e2e::Sandbox& sb, const std::string& name, const std::string& text) {
+    sb.write(name, "#!/bin/sh\n" + text + "\n");
+    fs::permissions(sb.path(name), fs::perms::owner_all);
+    return sb.path(name);
+}
+
+// The child waits on a FIFO until the third tick opens it: it can only end
+// after ticks were given while it ran.
+int ticks = 0;
+std::string fifo;
+bool open_fifo_on_third_tick() {
+    if (++ticks >= 3) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // once the child reads it
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, "go\n", 3), 3);
+            ::close(fd);
+        }
+    }
+    return true;
+}
+
+TEST(RunAndWait, TicksWhileTheChildRuns) {
+    e2e::Sandbox sb;
+    fifo = sb.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string env = "FIFO=" + fifo;
+    proc::Child child;
+    child.extra_env = env.c_str();
+    child.tick = open_fifo_on_third_tick;
+    std::string why;
+    ticks = 0;
+    const int status = proc::run_and_wait(script(sb, "child", "read x < \"$FIFO\"; exit 7"), "child",
+                                          child, &why);
+    EXPECT_EQ(status, 7) << why;
+    EXPECT_GE(ticks, 3);
+}
+
+bool stop_at_once() { return false; }
+
+TEST(RunAndWait, TickStopsTheChildWithSigterm) {
+    e2e::Sandbox sb;
+    proc::Child child;
+    child.tick = stop_at_once;
+    std::string why;
+    const int status = proc::run_and_wait(script(sb, "child", "exec sleep 1000"), "child", child, &why);
+    EXPECT_EQ(status, proc::stopped);
+    EXPECT_EQ(why, "stopped by SIGTERM");
+}
+
+// A child that ignores SIGTERM is killed after the grace time. It says when
+// it is ready (SIGTERM ignored) and under which pid; after the wait that
+// process is gone.
+std::string ready;
+bool stop_when_ready() { return !fs::exists(ready); }
+
+TEST(RunAndWait, ChildIgnoringSigtermIsKilled) {
+    e2e::Sandbox sb;
+    ready = sb.path("ready");
+    const std::string env = "READY=" + ready;
+    proc::Child child;
+    child.extra_env = env.c_str();
+    child.tick = stop_when_ready;
+    std::string why;
+    const int status = proc::run_and_wait(
+        script(sb, "child", "trap '' TERM; echo $$ > \"$READY.tmp\"; mv \"$READY.tmp\" \"$READY\"; exec sleep 1000"),
+        "child", child, &why);
+    EXPECT_EQ(status, proc::stopped);
+    EXPECT_EQ(why, "stopped by SIGKILL");
+    const pid_t pid = std::stoi(sb.read("ready"));
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
+
+// Standard input closed while a second key source is in use: poll reports
+// it as not open (POLLNVAL) at once, every time. The console then waits on
+// the other source alone, waking every 16 ms, rather than without pause:
+// the source is asked a few dozen times in 300 ms, not thousands.
+int polls = 0;
+std::chrono::steady_clock::time_point until;
+int key_after_a_while(bool*) {
+    ++polls;
+    return std::chrono::steady_clock::now() >= until ? 'k' : -1;
+}
+int quiet_fd = -1;
+int quiet() { return quiet_fd; }
+const con::KeySource source{key_after_a_while, quiet};
+
+TEST(Console, StandardInputNotOpenEndsItsKeys) {
+    int quiet_pipe[2];
+    ASSERT_EQ(::pipe(quiet_pipe), 0);
+    quiet_fd = quiet_pipe[0];
+    const int saved_stdin = ::dup(STDIN_FILENO);
+    ASSERT_GE(saved_stdin, 0);
+    ::close(STDIN_FILENO);
+    con::set_key_source(&source);
+    polls = 0;
+    until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    const int key = con::getch();
+    con::set_key_source(nullptr);
+    ::dup2(saved_stdin, STDIN_FILENO);
+    ::close(saved_stdin);
+    ::close(quiet_pipe[0]);
+    ::close(quiet_pipe[1]);
+    EXPECT_EQ(key, 'k');
+    EXPECT_LT(polls, 100);
+}
+
+}  // namespace
