@@ -1,7 +1,8 @@
 // Stand-in for the console: output to stdout, keys from stdin (a terminal in
 // raw mode, or the bytes of a pipe or file; /dev/tty put in its place when
 // stdin holds the command file) and from an optional second source such as a
-// window. Relies on POSIX termios, poll and signals.
+// window. Relies on POSIX termios, poll and signals. Limits: the file name is
+// read from a line of at most PATH_MAX bytes.
 #include "host/console.h"
 
 #include "host/signals.h"
@@ -134,27 +135,28 @@ void write(const char* text) { write(text, std::strlen(text)); }
 
 void flush() { flush_stdout(); }
 
-std::string read_word(bool* refused) {
+std::string read_word(std::string* refused) {
     flush_stdout();
-    *refused = false;
+    refused->clear();
     std::string word;
     const char* blanks = " \t\r\v\f";
     bool word_ended = false;
     for (std::size_t taken = 0;; ++taken) {
-        if (taken == PATH_MAX) {
-            *refused = true;  // a line this long holds no name that can be opened
+        if (taken == PATH_MAX) {  // a line this long holds no name that can be opened
+            *refused = "line longer than " + std::to_string(PATH_MAX) + " bytes";
             return word;
         }
         const int c = read_stdin_byte();
         if (c < 0 || (c == '\n' && !word.empty())) break;
         if (c == '\n' || word_ended) continue;
-        if (std::strchr(blanks, c) && c != 0) {
+        if (c != 0 && std::strchr(blanks, c)) {
             word_ended = !word.empty();
             continue;
         }
         word.push_back(static_cast<char>(c));
     }
-    if (word.find('\0') != std::string::npos) *refused = true;
+    // A NUL would cut the name short.
+    if (word.find('\0') != std::string::npos) *refused = "name holds a NUL byte";
     return word;
 }
 

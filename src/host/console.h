@@ -20,8 +20,9 @@ void flush();
 // Reads one line from standard input and returns its first blank-delimited
 // word; blank lines before it are skipped. Empty at end of input. At most
 // PATH_MAX bytes are read: when they end before the word's line does, or the
-// word holds a NUL byte, *refused is set (the word holds what was read).
-std::string read_word(bool* refused);
+// word holds a NUL byte, *refused says so (the word holds what was read);
+// else it is empty.
+std::string read_word(std::string* refused);
 
 // Keys come from the controlling terminal (/dev/tty) rather than standard
 // input, which holds the command file: the terminal is put on descriptor 0

@@ -68,15 +68,16 @@ void tell_no_window(const std::string& name) {
 }
 
 // The message on stdout, and the reason on stderr.
-int cannot_open(const std::string& name, int err) {
+int cannot_open(const std::string& name, const std::string& reason) {
     con::write(("Cannot open file (" + shown(name) + ").\n").c_str());
     con::flush();
     if (name.empty())
         std::fprintf(stderr, "plotview: no file name given\n");
     else
-        std::fprintf(stderr, "plotview: %s: %s\n", shown(name).c_str(), std::strerror(err));
+        std::fprintf(stderr, "plotview: %s: %s\n", shown(name).c_str(), reason.c_str());
     return 1;
 }
+
 void usage() {
     con::write(
         "usage: plotview [FILE]\n"
@@ -107,11 +108,9 @@ int run_main(int argc, char** argv) {
     std::string name;
     if (argc < 2) {
         con::write("\n  Input File Name : ");
-        bool refused = false;
+        std::string refused;
         name = con::read_word(&refused);
-        // A NUL would cut the name short; a longer line holds no name that
-        // could be opened.
-        if (refused) return cannot_open(name, name.find('\0') != std::string::npos ? EINVAL : ENAMETOOLONG);
+        if (!refused.empty()) return cannot_open(name, refused);
     } else {
         const std::string first = argv[1];
         if (first == "--help" || first == "-h") {
@@ -127,7 +126,7 @@ int run_main(int argc, char** argv) {
 
     int err = 0;
     std::FILE* f = cfile::open(name, &err);
-    if (!f) return cannot_open(name, err);
+    if (!f) return cannot_open(name, std::strerror(err));
     if (name == "-") con::keys_from_terminal();  // the keys cannot come from the file
     con::open_keys();
     gfx::set_caption(name.c_str());  // the window title names the file

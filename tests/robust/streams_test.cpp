@@ -101,9 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"full_device", {"plot.plt"}, redirected(">/dev/full"), 1, disk_full,
                    "COPY0\r\fCOPY1\r\f"},
         OutputCase{"full_device_file_missing", {"missing.plt"}, redirected(">/dev/full"), 1,
-                   disk_full, ""},
+                   "plotview: missing.plt: No such file or directory\n" + disk_full, ""},
         OutputCase{"full_device_help", {"--help"}, redirected(">/dev/full"), 1, disk_full, ""},
-        OutputCase{"full_device_name_prompt", {}, redirected(">/dev/full"), 1, disk_full, ""},
+        OutputCase{"full_device_name_prompt", {}, redirected(">/dev/full"), 1,
+                   "plotview: cce: No such file or directory\n" + disk_full, ""},
         OutputCase{"reader_gone",
                    {"plot.plt"},
                    robust::perl_starter("pipe(my $r, my $w) or die; close $r; "
@@ -113,15 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The typed file name: a word longer than a path can be, a line that does
 // not end within PATH_MAX bytes (as from /dev/zero), or a word holding a
-// NUL byte is a name that cannot be opened. The message shows control bytes
-// as \xHH, so that it stays one line; so it does for a name given as the
-// argument.
+// NUL byte is a name that cannot be opened. Both messages show control
+// bytes as \xHH, so that each stays one line; so they do for a name given
+// as the argument.
 struct NameCase {
     std::string name;
     std::vector<std::string> args;
     std::string keys;
     std::vector<std::string> starter;
     std::string shown;
+    std::string reason;
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -136,7 +138,7 @@ TEST_P(RefusedName, CannotBeOpened) {
     EXPECT_EQ(r.status, 1);
     const std::string prompt = c.args.empty() ? prompts::name : "";
     EXPECT_EQ(r.out, prompt + "Cannot open file (" + c.shown + ").\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "plotview: " + c.shown + ": " + c.reason + "\n");
 }
 
 std::string repeated(const std::string& s, int n) {
@@ -148,12 +150,17 @@ std::string repeated(const std::string& s, int n) {
 INSTANTIATE_TEST_SUITE_P(
     Names, RefusedName,
     ::testing::Values(
-        NameCase{"nul_inside", {}, std::string("plot\0.plt\n", 10), {}, "plot\\x00.plt"},
-        NameCase{"control_byte", {}, "pl\x01ot\n", {}, "pl\\x01ot"},
-        NameCase{"longer_than_path_max", {}, std::string(5000, 'a') + "\n", {}, std::string(4096, 'a')},
-        NameCase{"line_longer_than_path_max", {}, "plot" + std::string(5000, ' ') + "x\n", {}, "plot"},
-        NameCase{"endless_zeros", {}, "", redirected("</dev/zero"), repeated("\\x00", 4096)},
-        NameCase{"argument_with_line_feed", {"no\nsuch"}, "", {}, "no\\x0Asuch"}),
+        NameCase{"nul_inside", {}, std::string("plot\0.plt\n", 10), {}, "plot\\x00.plt",
+                 "name holds a NUL byte"},
+        NameCase{"control_byte", {}, "pl\x01ot\n", {}, "pl\\x01ot", "No such file or directory"},
+        NameCase{"longer_than_path_max", {}, std::string(5000, 'a') + "\n", {},
+                 std::string(4096, 'a'), "line longer than 4096 bytes"},
+        NameCase{"line_longer_than_path_max", {}, "plot" + std::string(5000, ' ') + "x\n", {},
+                 "plot", "line longer than 4096 bytes"},
+        NameCase{"endless_zeros", {}, "", redirected("</dev/zero"), repeated("\\x00", 4096),
+                 "line longer than 4096 bytes"},
+        NameCase{"argument_with_line_feed", {"no\nsuch"}, "", {}, "no\\x0Asuch",
+                 "No such file or directory"}),
     [](const auto& info) { return info.param.name; });
 
 // A name within the bound works as before: the first word of the line, the

@@ -1,10 +1,10 @@
-// In-process runs never open a window, whatever the environment: the screen
-// reaches a window only through the presenter hook, which only plotview's
-// main installs. DISPLAY names a stand-in display here (a TCP port on
-// 127.0.0.1 that counts the connections made to it); an in-process run with
-// it set connects nowhere and maps no SDL2, and a presenter the test
-// installs is the only one driven. As a check of the stand-in, the window's
-// own presenter, installed, does reach for it.
+// In-process runs never open a window, whatever the environment, even with
+// the window library linked in: the screen reaches a window only through the
+// presenter hook (presenter_test.cpp), which only plotview's main installs.
+// DISPLAY names a stand-in display here (a TCP port on 127.0.0.1 that counts
+// the connections made to it); an in-process run with it set connects
+// nowhere and maps no SDL2. As a check of the stand-in, the window's own
+// presenter, installed, does reach for it.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -78,18 +78,6 @@ std::string busy_plot() {
     return plot;
 }
 
-struct Recorded {
-    int starts = 0, ticks = 0;
-    std::string caption;
-} recorded;
-
-const gfx::Presenter recording{[] { ++recorded.starts; },
-                               [] {
-                                   ++recorded.ticks;
-                                   return true;
-                               },
-                               [](const char* name) { recorded.caption = name; }};
-
 void use_display(const StandInDisplay& display) {
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
@@ -97,25 +85,14 @@ void use_display(const StandInDisplay& display) {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
-TEST(InProcess, NoWindowWithADisplayAndThePresenterHookTheOnlyWay) {
+TEST(InProcess, NoWindowWithADisplayNamedAndTheWindowLinkedIn) {
     StandInDisplay display;
     ASSERT_TRUE(display.ok());
     use_display(display);
-
     gfx::set_presenter(nullptr);
     gfx::set_caption("plot.plt");
     fresh::run(busy_plot());
     EXPECT_NE(gfx::screen().px[361][49], 0);  // (100, 100): the run did draw
-    EXPECT_EQ(display.connections(), 0);
-    EXPECT_FALSE(sdl_mapped());
-
-    gfx::set_presenter(&recording);
-    gfx::set_caption("plot.plt");
-    fresh::run(busy_plot());
-    gfx::set_presenter(nullptr);
-    EXPECT_EQ(recorded.starts, 1);
-    EXPECT_GT(recorded.ticks, 0);
-    EXPECT_EQ(recorded.caption, "plot.plt");
     EXPECT_EQ(display.connections(), 0);
     EXPECT_FALSE(sdl_mapped());
 }
