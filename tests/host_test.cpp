@@ -1,6 +1,7 @@
 // The host in process: waiting for a child gives the caller its turns and
-// can stop the child; a standard input that is not open ends the console's
-// part of the keys instead of waking it without pause.
+// can stop the child, and the hard copy gives them to the viewer; a standard
+// input that is not open ends the console's part of the keys instead of
+// waking it without pause.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,8 +13,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e_support.h"
+#include "fresh_run.h"
+#include "gfx/graphics.h"
 #include "host/console.h"
 #include "host/process.h"
 
@@ -90,6 +95,44 @@ TEST(RunAndWait, ChildIgnoringSigtermIsKilled) {
     EXPECT_EQ(status, proc::stopped);
     EXPECT_EQ(why, "stopped by SIGKILL");
     const pid_t pid = std::stoi(sb.read("ready"));
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
+
+// The hard copy waits for the copier with the viewer's turns: closing the
+// viewer then stops the copier (here one that would sleep for ever, its pid
+// saved once it runs), removes the snapshot and ejects no page.
+std::string copier_pid;
+const gfx::Presenter closes_once_copier_runs{[] {}, [] { return !fs::exists(copier_pid); },
+                                             [](const char*) {}};
+
+TEST(HardCopy, ClosingTheViewerStopsTheCopier) {
+    e2e::Sandbox sb;
+    copier_pid = sb.path("pid");
+    script(sb, "bin/gcopym", "echo $$ > \"$SANDBOX/.pid\"; mv \"$SANDBOX/.pid\" \"$SANDBOX/pid\"; exec sleep 1000");
+    const std::vector<std::pair<const char*, std::string>> env = {
+        {"PATH", sb.path("bin") + ":/usr/bin:/bin"}, {"TMPDIR", sb.path("tmp")},
+        {"PLOTVIEW_PRN", sb.path("PRN")}, {"SANDBOX", sb.dir()}};
+    std::vector<std::pair<bool, std::string>> saved;  // whether set, and to what
+    for (const auto& [name, value] : env) {
+        const char* was = std::getenv(name);
+        saved.emplace_back(was != nullptr, was ? was : "");
+        ::setenv(name, value.c_str(), 1);
+    }
+    fresh::start();
+    gfx::set_presenter(&closes_once_copier_runs);
+    pv::hard_copy();
+    const bool closed = gfx::viewer_closed();
+    gfx::set_presenter(nullptr);
+    fresh::start();
+    for (std::size_t i = 0; i < env.size(); ++i) {
+        if (saved[i].first) ::setenv(env[i].first, saved[i].second.c_str(), 1);
+        else ::unsetenv(env[i].first);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(fs::is_empty(sb.path("tmp"))) << "snapshot left in TMPDIR";
+    EXPECT_FALSE(sb.exists("PRN"));
+    const pid_t pid = std::stoi(sb.read("pid"));
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
 }
