@@ -1,8 +1,6 @@
-// Stand-in for the console: output to stdout, keys from stdin (a terminal in
-// raw mode, or the bytes of a pipe or file; /dev/tty put in its place when
-// stdin holds the command file) and from an optional second source such as a
-// window. Relies on POSIX termios, poll and signals. Limits: the file name is
-// read from a line of at most PATH_MAX bytes.
+// Stand-in for the console: stdout, keys from stdin (raw terminal, pipe, file;
+// /dev/tty when stdin holds the command file) and a second source (window).
+// Relies on POSIX termios and poll; limits: a name line of PATH_MAX bytes.
 #include "host/console.h"
 
 #include "host/signals.h"

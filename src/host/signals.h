@@ -1,7 +1,6 @@
 // Stand-in for a system without Unix signals: a signal that ends the process
-// first undoes what plotview changed (the terminal, a temporary file) and then
-// ends it by that same signal. Relies on POSIX sigaction; limits: a few
-// clean-up actions, each async-signal-safe.
+// first undoes what plotview changed (terminal, temporary file), then ends it
+// by that same signal. Relies on sigaction; limits: four async-safe actions.
 #pragma once
 
 namespace sigs {

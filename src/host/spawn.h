@@ -1,7 +1,6 @@
-// Stand-in for the DOS program starter's clean slate: a child started by
-// posix_spawn with every signal at its default action and none blocked.
-// Relies on POSIX spawn attributes; shared by the copier and the printer
-// command. Limits: signals ignored when plotview started stay ignored.
+// The DOS program starter's clean slate, for the copier and the printer
+// command: posix_spawn with every signal at its default action, none blocked.
+// Relies on spawn attributes; limits: signals ignored at start stay ignored.
 #pragma once
 #include <spawn.h>
 

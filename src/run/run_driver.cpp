@@ -49,6 +49,7 @@ std::string shown(const std::string& name) {
     }
     return out;
 }
+
 // A run headless on purpose (a test, a script) says nothing about the window.
 bool headless_by_request() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
