@@ -53,7 +53,7 @@ TEST(RunAndWait, TicksWhileTheChildRuns) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string env = "FIFO=" + fifo;
     proc::Child child;
-    child.extra_env = env.c_str();
+    child.extra_env = {env.c_str()};
     child.tick = open_fifo_on_third_tick;
     std::string why;
     ticks = 0;
@@ -86,7 +86,7 @@ TEST(RunAndWait, ChildIgnoringSigtermIsKilled) {
     ready = sb.path("ready");
     const std::string env = "READY=" + ready;
     proc::Child child;
-    child.extra_env = env.c_str();
+    child.extra_env = {env.c_str()};
     child.tick = stop_when_ready;
     std::string why;
     const int status = proc::run_and_wait(
@@ -131,7 +131,7 @@ TEST(HardCopy, ClosingTheViewerStopsTheCopier) {
     }
     EXPECT_TRUE(closed);
     EXPECT_TRUE(fs::is_empty(sb.path("tmp"))) << "snapshot left in TMPDIR";
-    EXPECT_FALSE(sb.exists("PRN"));
+    EXPECT_EQ(sb.read("PRN"), "");  // opened for the copy, but no page ejected
     const pid_t pid = std::stoi(sb.read("pid"));
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);

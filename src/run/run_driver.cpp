@@ -9,6 +9,7 @@
 
 #include "host/command_file.h"
 #include "host/console.h"
+#include "host/shown.h"
 #include "host/signals.h"
 #include "gfx/graphics.h"
 #include "run/command_table.h"
@@ -32,24 +33,6 @@ bool run_lines() {
 
 namespace {
 
-// A name as the message shows it: control bytes (a NUL, a line feed) as
-// \xHH, so that the message stays one line; other bytes as they are.
-std::string shown(const std::string& name) {
-    std::string out;
-    for (const char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            const char* hex = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // A run headless on purpose (a test, a script) says nothing about the window.
 bool headless_by_request() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -65,17 +48,17 @@ void tell_no_window(const std::string& name) {
     std::fprintf(stderr,
                  "%splotview: %s: no window to show it: type c for a hard copy, or convert "
                  "with plotview -o out.png FILE\n",
-                 con::errors_to_terminal() ? "\n" : "", shown(name).c_str());
+                 con::errors_to_terminal() ? "\n" : "", msg::shown(name).c_str());
 }
 
 // The message on stdout, and the reason on stderr.
 int cannot_open(const std::string& name, const std::string& reason) {
-    con::write(("Cannot open file (" + shown(name) + ").\n").c_str());
+    con::write(("Cannot open file (" + msg::shown(name) + ").\n").c_str());
     con::flush();
     if (name.empty())
         std::fprintf(stderr, "plotview: no file name given\n");
     else
-        std::fprintf(stderr, "plotview: %s: %s\n", shown(name).c_str(), reason.c_str());
+        std::fprintf(stderr, "plotview: %s: %s\n", msg::shown(name).c_str(), reason.c_str());
     return 1;
 }
 

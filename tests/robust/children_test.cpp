@@ -108,7 +108,7 @@ TEST(ChildWait, WorksWhenStartedWithSigchldIgnored) {
     const std::string device = "|cat >/dev/null; exit 4";
     const auto failing = sb.run({"plot.plt"}, "ce", {"PLOTVIEW_PRN=" + device}, starter);
     robust::expect_clean_end(failing, "ce",
-                             "plotview: printer " + device + ": command exited with status 4\n");
+                             "plotview: printer " + device + ": command exited with status 4\n", 2);
 }
 
 // Keys from a file or a pipe are plotview's: a copier that reads its
@@ -166,7 +166,8 @@ TEST_P(CopierPath, SkipsEmptyAndRelativeEntries) {
     if (const auto at = path.find('@'); at != std::string::npos) path.replace(at, 1, sb.path("abs"));
     sb.write("plot.plt", plot);
     const auto r = sb.run({"plot.plt"}, "ce", {"PATH=" + path});
-    robust::expect_clean_end(r, "ce", c.found ? "" : "plotview: gcopym: not found on PATH\n");
+    robust::expect_clean_end(r, "ce", c.found ? "" : "plotview: gcopym: not found on PATH\n",
+                             c.found ? 0 : 2);
     EXPECT_FALSE(sb.exists("planted-ran"));
     EXPECT_EQ(sb.shot_count(), 0) << "the copier in ./bin ran";
     EXPECT_EQ(sb.exists("abs-ran"), c.found);

@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The typed file name: a word longer than a path can be, a line that does
 // not end within PATH_MAX bytes (as from /dev/zero), or a word holding a
 // NUL byte is a name that cannot be opened. Both messages show control
-// bytes as \xHH, so that each stays one line; so they do for a name given
-// as the argument.
+// bytes as C escapes (\n, \x00), so that each stays one line; so they do
+// for a name given as the argument.
 struct NameCase {
     std::string name;
     std::vector<std::string> args;
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "plot", "line longer than 4096 bytes"},
         NameCase{"endless_zeros", {}, "", redirected("</dev/zero"), repeated("\\x00", 4096),
                  "line longer than 4096 bytes"},
-        NameCase{"argument_with_line_feed", {"no\nsuch"}, "", {}, "no\\x0Asuch",
+        NameCase{"argument_with_line_feed", {"no\nsuch"}, "", {}, "no\\nsuch",
                  "No such file or directory"}),
     [](const auto& info) { return info.param.name; });
 
