@@ -30,11 +30,74 @@ constexpr std::uint32_t paper = 0xFFFFFF, ink = 0x000000;
 const std::uint32_t screen_colours[8] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF,
                                          0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
-// What a screen colour looks like on paper.
-std::uint32_t printed(std::uint32_t screen_rgb) {
-    if (screen_rgb == 0x000000) return paper;
-    if (screen_rgb == 0xFFFFFF) return ink;
-    return screen_rgb;
+// The colour each screen colour (by number) prints in.
+struct InkMap {
+    std::uint32_t of[8];
+    std::uint32_t operator()(std::uint32_t screen_rgb) const {
+        for (int i = 0; i < 8; ++i)
+            if (screen_colours[i] == screen_rgb) return of[i];
+        return 0x808080;  // no screen colour: matches nothing printed
+    }
+};
+// PLOTVIEW_INKS=screen: black is paper, white black ink, the pens as on screen.
+constexpr InkMap exact_inks{{paper, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, ink}};
+constexpr InkMap mono_inks{{paper, ink, ink, ink, ink, ink, ink, ink}};
+
+// Relative luminance and contrast ratio as WCAG 2 defines them.
+double luminance(std::uint32_t rgb) {
+    auto lin = [](std::uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(rgb >> 16 & 0xFF) + 0.7152 * lin(rgb >> 8 & 0xFF) + 0.0722 * lin(rgb & 0xFF);
+}
+double contrast_on_paper(std::uint32_t rgb) { return 1.05 / (luminance(rgb) + 0.05); }
+
+// The printing inks: black paper, white black ink, and every pen in its
+// screen hue (the same channels on, at one level) standing out from white
+// paper by 3:1 or more, no darker than needed: the screen colour itself when
+// that reads, else one level lighter would not.
+void expect_printing_inks(const InkMap& m) {
+    EXPECT_EQ(m.of[0], paper);
+    EXPECT_EQ(m.of[7], ink);
+    for (int i = 1; i < 7; ++i) {
+        SCOPED_TRACE("screen colour " + std::to_string(i));
+        const std::uint32_t c = m.of[i], s = screen_colours[i];
+        EXPECT_GE(contrast_on_paper(c), 3.0) << std::hex << c;
+        std::uint32_t level = 0, lighter = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const std::uint32_t v = c >> shift & 0xFF;
+            if (!(s >> shift & 0xFF)) {
+                EXPECT_EQ(v, 0u) << std::hex << c << " is not the hue of " << s;
+                continue;
+            }
+            if (level) {
+                EXPECT_EQ(v, level) << std::hex << c << " is not the hue of " << s;
+            }
+            level = v;
+        }
+        ASSERT_GT(level, 0u);
+        if (c == s) continue;
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (s >> shift & 0xFF) lighter |= (level + 1) << shift;
+        EXPECT_LT(contrast_on_paper(lighter), 3.0) << std::hex << c << " is darker than needed";
+    }
+}
+
+// The ink of each screen colour, read at the centre of the first screen
+// pixel of that colour (paper for a colour the screen lacks).
+InkMap inks_on_page(const Image& page, const Image& screen, double left, double top, double scale) {
+    InkMap m{{paper, paper, paper, paper, paper, paper, paper, paper}};
+    bool seen[8] = {};
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x)
+            for (int i = 0; i < 8; ++i)
+                if (!seen[i] && screen.at(x, y) == screen_colours[i]) {
+                    seen[i] = true;
+                    m.of[i] = page.at(static_cast<int>(left + (x + 0.5) * scale),
+                                      static_cast<int>(top + (y + 0.5) * scale));
+                }
+    return m;
 }
 
 // Replaces the sandbox's stand-in copier by the real one.
@@ -95,8 +158,9 @@ Placement place(const Image& page, int x0, int y0, int x1, int y1) {
 // The page is A4 landscape, the screen of w x h pixels lies centred inside
 // margins of at least 10 mm and fills the page in one direction; each screen
 // pixel shows its printed colour at its centre; the rest is paper; and only
-// the eight colours occur (no smoothing, no grey edges).
-void expect_page_shows(const Image& page, const Image& screen, const Placement& p) {
+// the eight inks occur (no smoothing, no grey edges).
+void expect_page_shows(const Image& page, const Image& screen, const Placement& p,
+                       const InkMap& printed) {
     EXPECT_NEAR(page.width, 297.0 / 25.4 * dpi, 2);
     EXPECT_NEAR(page.height, 210.0 / 25.4 * dpi, 2);
     const double w = screen.width * p.scale, h = screen.height * p.scale;
@@ -128,14 +192,14 @@ void expect_page_shows(const Image& page, const Image& screen, const Placement& 
     for (int y = 0; y < page.height; ++y)
         for (int x = 0; x < page.width; ++x) {
             const std::uint32_t c = page.at(x, y);
-            odd += std::find(std::begin(screen_colours), std::end(screen_colours), c) ==
-                   std::end(screen_colours);
+            odd += std::find(std::begin(printed.of), std::end(printed.of), c) ==
+                   std::end(printed.of);
             const bool in = x >= p.left - 2 && x <= p.left + w + 2 && y >= p.top - 2 &&
                             y <= p.top + h + 2;
             outside += !in && c != paper;
         }
     EXPECT_EQ(outside, 0) << "marks outside the screen's place";
-    EXPECT_EQ(odd, 0) << "pixels in colours the screen does not have";
+    EXPECT_EQ(odd, 0) << "pixels in colours the screen's inks do not have";
 }
 
 // Lines in every pen colour but black, inside the frame.
@@ -215,13 +279,13 @@ struct CopierRun {
     std::string err;
 };
 
-// Runs gcopym in the sandbox folder with PLOTVIEW_SCREEN, PLOTVIEW_PRN and
-// PLOTVIEW_PRN_FD taken out of the environment and the given NAME=value
+// Runs gcopym in the sandbox folder with PLOTVIEW_SCREEN, PLOTVIEW_PRN,
+// PLOTVIEW_PRN_FD and PLOTVIEW_INKS taken out of the environment and the given NAME=value
 // entries put in, and the shell redirections given (such as "3>out.ps").
 CopierRun run_gcopym(const Sandbox& sb, const std::vector<std::string>& env,
                      const std::string& redirections = "") {
     std::string cmd = "cd '" + sb.dir() + "' && timeout 60 env -u PLOTVIEW_SCREEN -u PLOTVIEW_PRN"
-                      " -u PLOTVIEW_PRN_FD";
+                      " -u PLOTVIEW_PRN_FD -u PLOTVIEW_INKS";
     for (const auto& e : env) cmd += " '" + e + "'";
     cmd += " '" GCOPYM_BIN "' 2>gcopym.err " + redirections;
     CopierRun r;
@@ -253,9 +317,45 @@ TEST(Copier, TwoCopiesGiveTwoPagesOfTheScreen) {
     ASSERT_EQ(pages.size(), 2u);
     for (const Image& page : pages) {
         const Placement p = place(page, 27, 17, 573, 381);  // the page frame
-        expect_page_shows(page, screen, p);
+        const InkMap inks = inks_on_page(page, screen, p.left, p.top, p.scale);
+        expect_printing_inks(inks);
+        expect_page_shows(page, screen, p, inks);
     }
     EXPECT_EQ(pages[0].rgb, pages[1].rgb);
+}
+
+// The ink sets PLOTVIEW_INKS names, each read back from the rendered page;
+// a name that is none of them fails with one line and prints nothing.
+TEST(Copier, InkSetsFromTheEnvironment) {
+    Sandbox sb;
+    const Image screen = sb.screen_of(colour_plot);
+    use_real_copier(sb);
+    struct Case {
+        const char* env;
+        const InkMap* exact;  // null: the printing inks
+    } cases[] = {{"PLOTVIEW_INKS=", nullptr},
+                 {"PLOTVIEW_INKS=screen", &exact_inks},
+                 {"PLOTVIEW_INKS=mono", &mono_inks}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env);
+        fs::remove(sb.path("PRN"));
+        const auto r = sb.run({"plot.plt"}, "ce", {c.env});
+        EXPECT_EQ(r.err, "");
+        const std::vector<Image> pages = render(sb, "PRN");
+        ASSERT_EQ(pages.size(), 1u);
+        const Placement p = place(pages[0], 27, 17, 573, 381);
+        const InkMap seen = inks_on_page(pages[0], screen, p.left, p.top, p.scale);
+        if (c.exact) {
+            for (int i = 0; i < 8; ++i) EXPECT_EQ(seen.of[i], c.exact->of[i]) << i;
+        } else {
+            expect_printing_inks(seen);
+        }
+        expect_page_shows(pages[0], screen, p, c.exact ? *c.exact : seen);
+    }
+    fs::remove(sb.path("PRN"));
+    const auto r = sb.run({"plot.plt"}, "ce", {"PLOTVIEW_INKS=grey"});
+    EXPECT_NE(r.err.find("gcopym: PLOTVIEW_INKS=grey: not an ink set"), std::string::npos) << r.err;
+    EXPECT_EQ(sb.read("PRN"), "\r\f");
 }
 
 TEST(Copier, Ps2pdfMakesATwoPageLandscapePdf) {
@@ -273,7 +373,8 @@ TEST(Copier, Ps2pdfMakesATwoPageLandscapePdf) {
         EXPECT_EQ(page.width, 842);  // A4 landscape in points
         EXPECT_EQ(page.height, 595);
         EXPECT_GT(e2e::count(page, ink), 1000);
-        EXPECT_GT(e2e::count(page, 0x00FFFF), 100);
+        EXPECT_GT(static_cast<int>(page.rgb.size()) - e2e::count(page, ink) - e2e::count(page, paper),
+                  600) << "coloured inks";
     }
 }
 
@@ -288,7 +389,8 @@ TEST(Copier, CommandDeviceReceivesThePage) {
     EXPECT_EQ(piped.substr(piped.size() - 8), "%%EOF\n\r\f");
     const std::vector<Image> pages = render(sb, "piped.ps");
     ASSERT_EQ(pages.size(), 1u);
-    expect_page_shows(pages[0], screen, place(pages[0], 27, 17, 573, 381));
+    const Placement p = place(pages[0], 27, 17, 573, 381);
+    expect_page_shows(pages[0], screen, p, inks_on_page(pages[0], screen, p.left, p.top, p.scale));
 }
 
 // Snapshots that are not plotview's own: RGB or palette, other sizes and
@@ -309,19 +411,20 @@ TEST(Copier, OtherImagesFitThePageWithSquarePixels) {
         Sandbox sb;
         const std::vector<std::uint8_t> px = test_screen(c.w, c.h);
         write_png(sb.path("shot.png"), c.w, c.h, px, c.palette, c.colours);
-        const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png"});
+        const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png", "PLOTVIEW_INKS=screen"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         const std::vector<Image> pages = render(sb, "PRN");
         ASSERT_EQ(pages.size(), 1u);
         expect_page_shows(pages[0], as_image(c.w, c.h, px),
-                          place(pages[0], 0, 0, c.w - 1, c.h - 1));
+                          place(pages[0], 0, 0, c.w - 1, c.h - 1), exact_inks);
     }
 }
 
 // The worst case for compression: every pixel random. The job is large, and
-// its ASCII85 lines are many, so some would start with '%' unless kept from it.
-TEST(Copier, RandomScreenPrintsExactlyAndItsDataPassesNoComment) {
+// its image data runs over many lines, none of which may pass for a
+// structuring comment that splits or ends the page for a spooler.
+TEST(Copier, RandomScreenPrintsExactlyAsOnePage) {
     Sandbox sb;
     std::vector<std::uint8_t> px(640 * 400);
     std::mt19937 rng(11);
@@ -330,17 +433,18 @@ TEST(Copier, RandomScreenPrintsExactlyAndItsDataPassesNoComment) {
             px[static_cast<std::size_t>(y) * 640 + x] =
                 x == 0 || y == 0 || x == 639 || y == 399 ? 7 : static_cast<std::uint8_t>(rng() % 8);
     write_png(sb.path("shot.png"), 640, 400, px, true);
-    const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png"});
+    const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png", "PLOTVIEW_INKS=screen"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string job = sb.read("PRN");
-    const std::size_t from = job.find(">> image\n"), to = job.find("~>");
-    ASSERT_NE(from, std::string::npos);
-    ASSERT_NE(to, std::string::npos);
-    EXPECT_EQ(job.substr(from, to - from).find("\n%"), std::string::npos);
-    EXPECT_GT(occurrences(job.substr(from, to - from), "\n "), 0u);  // the guard was needed
+    EXPECT_GT(job.size(), 100000u);
+    EXPECT_EQ(occurrences(job, "\n%%Page: "), 1u);
+    EXPECT_EQ(occurrences(job, "\n%%Trailer\n"), 1u);
+    EXPECT_EQ(occurrences(job, "\n%%EOF"), 1u);
+    EXPECT_EQ(occurrences(job, "\n%%EndPageSetup"), occurrences(job, "\n%%BeginPageSetup"));
     const std::vector<Image> pages = render(sb, "PRN");
     ASSERT_EQ(pages.size(), 1u);
-    expect_page_shows(pages[0], as_image(640, 400, px), place(pages[0], 0, 0, 639, 399));
+    expect_page_shows(pages[0], as_image(640, 400, px), place(pages[0], 0, 0, 639, 399),
+                      exact_inks);
 }
 
 TEST(Copier, AppendsToWhatTheDeviceHolds) {
@@ -355,7 +459,8 @@ TEST(Copier, AppendsToWhatTheDeviceHolds) {
 }
 
 // A typical page stays small: the job for the second page of the bundled
-// example (frame, box, two curves) and for an empty framed page.
+// example (frame, box, two curves) and for an empty framed page, most of
+// which is the PostScript prolog cairo writes into every job.
 TEST(Copier, JobsAreCompact) {
     Sandbox sb;
     use_real_copier(sb);
@@ -363,11 +468,11 @@ TEST(Copier, JobsAreCompact) {
     sb.run({"plot.plt"}, "\nc");  // Return at the page break, then a copy of page 2
     const std::string graph = sb.read("PRN");
     EXPECT_EQ(occurrences(graph, "%!PS-Adobe-3.0\n"), 1u);
-    EXPECT_LT(graph.size(), 12000u) << graph.size();
+    EXPECT_LT(graph.size(), 15000u) << graph.size();
     sb.write("plot.plt", "");
     fs::remove(sb.path("PRN"));
     sb.run({"plot.plt"}, "c");
-    EXPECT_LT(sb.read("PRN").size(), 2000u) << sb.read("PRN").size();
+    EXPECT_LT(sb.read("PRN").size(), 5000u) << sb.read("PRN").size();
 }
 
 TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
@@ -510,7 +615,8 @@ TEST(Copier, CommandThatTruncatesHoldsThePage) {
     EXPECT_EQ(ps.substr(ps.size() - 8), "%%EOF\n\r\f");
     const std::vector<Image> pages = render(sb, "x.ps");
     ASSERT_EQ(pages.size(), 1u);
-    expect_page_shows(pages[0], screen, place(pages[0], 27, 17, 573, 381));
+    const Placement p = place(pages[0], 27, 17, 573, 381);
+    expect_page_shows(pages[0], screen, p, inks_on_page(pages[0], screen, p.left, p.top, p.scale));
 }
 
 // Run by hand with a descriptor: the page goes there and PLOTVIEW_PRN is
