@@ -1,13 +1,9 @@
 // Screen snapshot for the screen-copy program: an 8-bit palette PNG written
-// with libpng to a private temporary file or a given path. Relies on libpng, mkstemps and
-// POSIX signals (the file is removed also when a signal ends the run).
+// with libpng to a private temporary file, a given path or stream. Relies on
+// libpng, mkstemps and the temporary-file guard (removed when a signal ends the run).
 #include "host/snapshot.h"
 
-#include "host/shown.h"
-
-#include <limits.h>
 #include <png.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/shown.h"
+#include "host/temp_guard.h"
 
 namespace snap {
 
@@ -54,6 +53,10 @@ bool write_stream(std::FILE* f, const Indexed& im, std::string* why) {
 
 }  // namespace
 
+bool write_png(std::FILE* f, const Indexed& image, std::string* why) {
+    return write_stream(f, image, why);
+}
+
 bool write_png(const char* path, const Indexed& image, std::string* why) {
     std::FILE* f = std::fopen(path, "wb");
     if (!f) {
@@ -68,65 +71,7 @@ bool write_png(const char* path, const Indexed& image, std::string* why) {
     return ok;
 }
 
-namespace {
-
-// While a snapshot file exists, the signals that end a run first remove it
-// and then go on to the action they had before (the terminal's restoring
-// handler, or the default), so that no snapshot outlives the run.
-constexpr int watched[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int n_watched = sizeof watched / sizeof watched[0];
-struct sigaction before[n_watched];
-bool replaced[n_watched];
-char live_path[PATH_MAX];
-
-extern "C" void remove_then_pass_on(int sig) {
-    if (live_path[0]) ::unlink(live_path);
-    for (int i = 0; i < n_watched; ++i)
-        if (watched[i] == sig && replaced[i]) sigaction(sig, &before[i], nullptr);
-    // Delivered to the earlier action once this handler returns.
-    ::raise(sig);
-}
-
-sigset_t watched_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : watched) sigaddset(&set, sig);
-    return set;
-}
-
-void guard(const std::string& path) {
-    if (path.size() >= sizeof live_path) return;
-    const sigset_t set = watched_set();
-    sigset_t old;
-    sigprocmask(SIG_BLOCK, &set, &old);
-    std::memcpy(live_path, path.c_str(), path.size() + 1);
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = remove_then_pass_on;
-    sigemptyset(&sa.sa_mask);
-    for (int i = 0; i < n_watched; ++i) {
-        sigaction(watched[i], nullptr, &before[i]);
-        replaced[i] = before[i].sa_handler != SIG_IGN;  // an ignored signal stays ignored
-        if (replaced[i]) sigaction(watched[i], &sa, nullptr);
-    }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-}  // namespace
-
-void remove_temp(const std::string& path) {
-    const sigset_t set = watched_set();
-    sigset_t old;
-    sigprocmask(SIG_BLOCK, &set, &old);
-    ::unlink(path.c_str());
-    if (path == live_path) {
-        live_path[0] = 0;
-        for (int i = 0; i < n_watched; ++i)
-            if (replaced[i]) sigaction(watched[i], &before[i], nullptr);
-    }
-    // A signal that came meanwhile now takes its earlier action.
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-}
+void remove_temp(const std::string& path) { tmpguard::release(path, true); }
 
 std::string write_temp(const Indexed& image, std::string* why) {
     const char* dir = std::getenv("TMPDIR");
@@ -136,7 +81,7 @@ std::string write_temp(const Indexed& image, std::string* why) {
         *why = msg::shown(path) + ": " + std::strerror(errno);
         return std::string();
     }
-    guard(path);
+    tmpguard::guard(path);
     ::fchmod(fd, S_IRUSR | S_IWUSR);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
