@@ -106,8 +106,13 @@ bool is_folder(const std::string& path) {
 }
 
 bool make_folder(const std::string& path, std::string* why) {
-    if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_folder(path))) return true;
-    *why = reason(path, errno);
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    int err = errno;
+    if (err == EEXIST) {
+        if (is_folder(path)) return true;
+        err = ENOTDIR;  // a file of that name is in the way
+    }
+    *why = reason(path, err);
     return false;
 }
 

@@ -79,9 +79,8 @@ bool apply(Options* o, const std::string& name, const char* value, std::string* 
     return true;
 }
 
-}  // namespace
-
-Options parse_options(int argc, char** argv) {
+// Reads the arguments; with first_only, stops after the first file operand.
+Options parse(int argc, char** argv, bool first_only) {
     Options o;
     bool help = false, version = false, options_done = false;
     std::string why;
@@ -89,6 +88,7 @@ Options parse_options(int argc, char** argv) {
         const std::string arg = argv[i];
         if (options_done || arg.size() < 2 || arg[0] != '-') {
             o.files.push_back(arg);  // a lone "-" is a file too
+            if (first_only) break;
             continue;
         }
         if (arg == "--") {
@@ -146,6 +146,17 @@ Options parse_options(int argc, char** argv) {
     else if (o.action == Options::Action::convert && o.files.empty())
         return fail(o, "-o " + o.output + ": no FILE to convert");
     return o;
+}
+
+}  // namespace
+
+// With -o anywhere the whole line is read; without it the run reads only up
+// to its file, as it always has: further arguments are ignored.
+Options parse_options(int argc, char** argv) {
+    bool convert = false;
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        convert |= std::strncmp(argv[i], "-o", 2) == 0 || std::strncmp(argv[i], "--o", 3) == 0;
+    return parse(argc, argv, !convert);
 }
 
 }  // namespace pv
