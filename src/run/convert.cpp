@@ -4,7 +4,6 @@
 // writer; limits: a pen-view page is held in memory until it ends.
 #include "run/convert.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "commands/plot_state.h"
 #include "gfx/graphics.h"
+#include "host/command_file.h"
 #include "host/outfile.h"
 #include "host/snapshot.h"
 #include "paper/document.h"
@@ -311,10 +311,6 @@ bool run_file(std::FILE* f, const std::string& name, const Job& job, Pages* into
     return complete && !output_failed;
 }
 
-std::FILE* open_input(const std::string& name) {
-    if (name == "-") return stdin;
-    return std::fopen(name.c_str(), "rb");
-}
 
 }  // namespace
 
@@ -391,9 +387,9 @@ int convert_main(const Options& o) {
                 continue;
             }
         }
-        std::FILE* f = open_input(name);
+        int err = 0;
+        std::FILE* f = cfile::open(name, &err);  // "-" is standard input
         if (!f) {
-            const int err = errno;
             clear_progress();
             say(name + ": " + std::strerror(err));
             failed = true;
@@ -408,7 +404,7 @@ int convert_main(const Options& o) {
         }
         bool ok = into && run_file(f, name, job, into);
         bool output_ok = into && !output_failed;
-        if (f != stdin) std::fclose(f);
+        std::fclose(f);
         ++progress.done;
         if (own && ok && !own->finish()) ok = output_ok = false;
         if (!ok) failed = true;

@@ -179,7 +179,7 @@ TEST(Convert, CasesTable) {
         {"a missing file among good ones", {"-T", "pdf", "-o", "dir", "one.plt", "gone.plt", "two.plt"},
          1, {"dir", "dir/one.pdf", "dir/two.pdf"}, "plotview: gone.plt: No such file or directory\n"},
         {"a folder as input", {"-T", "pdf", "-o", "dir", "sub", "one.plt"}, 1,
-         {"dir", "dir/one.pdf"}, "plotview: sub: read error: Is a directory\n"},
+         {"dir", "dir/one.pdf"}, "plotview: sub: Is a directory\n"},
         {"two inputs of one name", {"-T", "png", "-o", "dir", "one.plt", "sub/one.plt"}, 1,
          {"dir", "dir/one.png"},
          "plotview: sub/one.plt: not converted: dir/one.png is made from an earlier file\n"},
