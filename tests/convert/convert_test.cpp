@@ -401,3 +401,24 @@ TEST(Convert, ProgressOnATerminal) {
     EXPECT_EQ(seen.find('\n'), std::string::npos) << "one line, rewritten";
     EXPECT_EQ(sb.read("out.txt"), "");
 }
+
+// docs/images/printed-chart.png and pen-chart.png are what the committed
+// script makes from the current build: Ghostscript's render of the copier's
+// page and of the pen view.
+TEST(Convert, ReadmePaperPicturesAreCurrent) {
+    Sandbox sb;
+    fs::create_directories(sb.path("pictures"));
+    const std::string build = fs::path(PLOTVIEW_BIN).parent_path();
+    ASSERT_EQ(shell("'" SOURCE_DIR "/tools/paper/make_pictures.sh' '" + build + "' '" +
+                    sb.path("pictures") + "' >/dev/null 2>'" + sb.path("script.err") + "'"),
+              0)
+        << sb.read("script.err");
+    for (const char* png : {"printed-chart.png", "pen-chart.png"}) {
+        SCOPED_TRACE(png);
+        const Image made = e2e::read_png(sb.path(std::string("pictures/") + png));
+        const Image kept = e2e::read_png(std::string(SOURCE_DIR "/docs/images/") + png);
+        EXPECT_EQ(made.width, kept.width);
+        EXPECT_EQ(made.height, kept.height);
+        EXPECT_TRUE(made.rgb == kept.rgb) << "rerun tools/paper/make_pictures.sh";
+    }
+}
