@@ -206,16 +206,23 @@ void Document::pen_page(const PenPage& page) {
     c.set_line_width(d.cr, pen_width_mm * k);
     c.set_line_cap(d.cr, CAIRO_LINE_CAP_ROUND);
     c.set_line_join(d.cr, CAIRO_LINE_JOIN_ROUND);
-    // Lines that follow on from one another in one ink become one path.
+    // The lines of one ink go into one path until the ink changes, a line
+    // that follows on from the one before it continuing its subpath: one
+    // stroke for many lines keeps the output small and the readers fast,
+    // and opaque ink looks the same however the lines overlap.
+    constexpr int max_segments = 16384;  // a bound on the memory of one path
+    int segments = 0;
     bool open = false;
     double end_x = 0, end_y = 0;
     int ink = -1;
+    auto flush = [&] {
+        if (segments > 0) c.stroke(d.cr);
+        segments = 0;
+        open = false;
+    };
     auto draw = [&](const PenLine& l, bool dot) {
         const int want = l.colour & 7;
-        if (open && (dot || want != ink || l.x1 != end_x || l.y1 != end_y)) {
-            c.stroke(d.cr);
-            open = false;
-        }
+        if (want != ink || dot || segments >= max_segments) flush();
         if (want != ink) {
             set_rgb(c, d.cr, d.inks.rgb[want]);
             ink = want;
@@ -226,8 +233,9 @@ void Document::pen_page(const PenPage& page) {
             c.fill(d.cr);
             return;
         }
-        if (!open) c.move_to(d.cr, px(l.x1), py(l.y1));
+        if (!open || l.x1 != end_x || l.y1 != end_y) c.move_to(d.cr, px(l.x1), py(l.y1));
         c.line_to(d.cr, px(l.x2), py(l.y2));
+        ++segments;
         open = true;
         end_x = l.x2;
         end_y = l.y2;
@@ -239,7 +247,7 @@ void Document::pen_page(const PenPage& page) {
         const bool dot = l.x1 == l.x2 && l.y1 == l.y2;
         clip(l, box, 0, [&](const PenLine& piece) { draw(piece, dot); });
     }
-    if (open) c.stroke(d.cr);
+    flush();
     c.show_page(d.cr);
     d.pages = true;
 }
