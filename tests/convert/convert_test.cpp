@@ -422,3 +422,70 @@ TEST(Convert, ReadmePaperPicturesAreCurrent) {
         EXPECT_TRUE(made.rgb == kept.rgb) << "rerun tools/paper/make_pictures.sh";
     }
 }
+
+namespace {
+
+bool maps_cairo(pid_t pid) {
+    return slurp("/proc/" + std::to_string(pid) + "/maps").find("libcairo") != std::string::npos;
+}
+
+}  // namespace
+
+// An interactive run never maps cairo (its start-up and memory stay as they
+// were); a conversion to PDF does. Each is looked at while plotview waits: at
+// the end-of-run prompt, and on a command file (a FIFO) not yet ended.
+TEST(Convert, CairoIsMappedOnlyWhenAPageIsMade) {
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    int keys[2], out[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    std::vector<std::string> argv_s = {PLOTVIEW_BIN, "plot.plt"};
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string env_path = "PATH=" + sb.dir() + "/bin:/usr/bin:/bin", env_sdl = "SDL_VIDEODRIVER=dummy",
+                env_prn = "PLOTVIEW_PRN=" + sb.path("PRN");
+    char* envp[] = {env_path.data(), env_sdl.data(), env_prn.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, sb.dir().c_str());
+    posix_spawn_file_actions_adddup2(&fa, keys[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, keys[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(keys[0]);
+    ::close(out[1]);
+    std::string seen;
+    char buf[256];
+    while (seen.find("<c> for hard-copy ") == std::string::npos) {  // the event: the prompt
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        ASSERT_GT(n, 0) << "no end-of-run prompt: " << seen;
+        seen.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_FALSE(maps_cairo(pid)) << "an interactive run mapped cairo";
+    ASSERT_EQ(::write(keys[1], "e", 1), 1);
+    ::close(keys[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_EQ(::mkfifo(sb.path("plot.fifo").c_str(), 0600), 0);
+    const pid_t conv = spawn_plotview(sb, {"-o", "out.pdf", "plot.fifo"});
+    ASSERT_GT(conv, 0);
+    const int fd = ::open(sb.path("plot.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    bool started = false;
+    while (!started) {  // the event: the temporary output, made once the document is open
+        for (const auto& n : listing(sb)) started |= n.find(".part-") != std::string::npos;
+        if (!started) std::this_thread::yield();
+    }
+    EXPECT_TRUE(maps_cairo(conv)) << "a conversion to PDF did not map cairo";
+    ::close(fd);
+    ::waitpid(conv, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
