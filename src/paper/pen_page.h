@@ -3,7 +3,7 @@
 // tables for text; limits: text in the faces and two directions of the screen.
 #pragma once
 #include <cstdint>
-#include <vector>
+#include <deque>
 
 namespace paper {
 
@@ -13,7 +13,7 @@ struct PenLine {
 };
 
 struct PenPage {
-    std::vector<PenLine> lines;  // in drawing order
+    std::deque<PenLine> lines;  // in drawing order; a deque grows without copying
 };
 
 // How text is set, in the graphics layer's terms: font 2 the small stroked

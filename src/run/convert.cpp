@@ -193,8 +193,12 @@ public:
     }
 
 private:
+    // out.png gives out-1.png, OUT.PNG gives OUT-1.PNG, out gives out-1.png.
     std::string numbered(int n) const {
-        return stem_of(target_) + "-" + std::to_string(n) + "." + extension(job_.kind);
+        const std::string stem = stem_of(target_);
+        const std::string ext = stem.size() < target_.size() ? target_.substr(stem.size())
+                                                              : std::string(".") + extension(job_.kind);
+        return stem + "-" + std::to_string(n) + ext;
     }
     bool write_held(const std::string& name) {
         const snap::Indexed s{&held_px_[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};

@@ -170,6 +170,9 @@ TEST(Convert, CasesTable) {
          {"out-1.svg", "out-2.svg"}, ""},
         {"several pages, one PDF", {"-o", "out.pdf", "three.plt"}, 0, {"out.pdf"}, ""},
         {"extension in capitals", {"-o", "OUT.PDF", "one.plt"}, 0, {"OUT.PDF"}, ""},
+        {"numbered in capitals", {"-o", "OUT.PNG", "two.plt"}, 0, {"OUT-1.PNG", "OUT-2.PNG"}, ""},
+        {"no extension, -T", {"-T", "png", "-o", "out", "two.plt"}, 0, {"out-1.png", "out-2.png"}, ""},
+        {"standard input as the file", {"-o", "out.pdf", "-"}, 0, {"out.pdf"}, ""},
         {"-T over the extension", {"-T", "ps", "-o", "out.pdf", "one.plt"}, 0, {"out.pdf"}, ""},
         {"several files into a folder", {"-T", "pdf", "-o", "dir", "one.plt", "three.plt"}, 0,
          {"dir", "dir/one.pdf", "dir/three.pdf"}, ""},
@@ -231,7 +234,7 @@ TEST(Convert, CasesTable) {
         EXPECT_EQ(made, c.made);
         EXPECT_TRUE(no_temporary_left(sb));
         for (const auto& m : made)
-            if (m.ends_with(".png")) {
+            if (m.ends_with(".png") || m.ends_with(".PNG")) {
                 EXPECT_NO_THROW(e2e::read_png(sb.path(m))) << m;
             } else if (m.ends_with(".pdf") || m.ends_with(".PDF") || m.ends_with(".ps")) {
                 EXPECT_FALSE(render(sb, m).empty()) << m;
