@@ -34,13 +34,12 @@ bool Output::open(const std::string& target, std::string* why) {
     const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     temp_ = dir + "." + base + ".part-XXXXXX";
-    const int fd = ::mkstemp(temp_.data());  // created with mode 0600
+    const int fd = tmpguard::create_guarded(&temp_, 0);
     if (fd < 0) {
         *why = reason(target, errno);
         temp_.clear();
         return false;
     }
-    tmpguard::guard(temp_);
     f_ = ::fdopen(fd, "wb");
     if (!f_) {
         *why = reason(target, errno);

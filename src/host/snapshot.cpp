@@ -76,12 +76,11 @@ void remove_temp(const std::string& path) { tmpguard::release(path, true); }
 std::string write_temp(const Indexed& image, std::string* why) {
     const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/plotview-XXXXXX.png";
-    const int fd = ::mkstemps(path.data(), 4);  // created with mode 0600
+    const int fd = tmpguard::create_guarded(&path, 4);
     if (fd < 0) {
         *why = msg::shown(path) + ": " + std::strerror(errno);
         return std::string();
     }
-    tmpguard::guard(path);
     ::fchmod(fd, S_IRUSR | S_IWUSR);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {

@@ -6,7 +6,10 @@
 
 #include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 
@@ -59,6 +62,18 @@ void guard(const std::string& path) {
         if (replaced[i]) sigaction(watched[i], &sa, nullptr);
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+int create_guarded(std::string* path_template, int suffix_len) {
+    const sigset_t set = watched_set();
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &set, &old);
+    const int fd = ::mkstemps(path_template->data(), suffix_len);
+    const int err = errno;
+    if (fd >= 0) guard(*path_template);
+    sigprocmask(SIG_SETMASK, &old, nullptr);  // a signal that came meanwhile now removes it
+    errno = err;
+    return fd;
 }
 
 void release(const std::string& path, bool remove) {

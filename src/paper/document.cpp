@@ -99,6 +99,8 @@ SheetSize sheet_size(Sheet sheet) {
                                   : SheetSize{842 / pt_per_mm, 595 / pt_per_mm};
 }
 
+bool available(std::string* why) { return cairo::load(why) != nullptr; }
+
 struct Document::Impl {
     const cairo::Api* c;
     Sink sink;  // the surface's closure points here

@@ -41,6 +41,9 @@ constexpr double mm_per_unit = 0.1;
 constexpr double pen_width_mm = 0.35;
 constexpr double frame_width_mm = 250, frame_height_mm = 180;
 
+// Loads cairo, once; false with the reason when it cannot be loaded.
+bool available(std::string* why);
+
 class Document {
 public:
     // Null with a reason in *why when cairo cannot be loaded or refuses.

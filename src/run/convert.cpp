@@ -122,7 +122,8 @@ public:
 
     bool start() {
         std::string why;
-        if (!out_.open(target_, &why)) return said(why);
+        // cairo first: without it no output is begun.
+        if (!paper::available(&why) || !out_.open(target_, &why)) return said(why);
         const paper::Format f = job_.kind == Kind::pdf ? paper::Format::pdf
                                 : job_.kind == Kind::ps ? paper::Format::ps
                                                         : paper::Format::svg;

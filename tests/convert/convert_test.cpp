@@ -483,7 +483,7 @@ TEST(Convert, CairoIsMappedOnlyWhenAPageIsMade) {
     const int fd = ::open(sb.path("plot.fifo").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     bool started = false;
-    while (!started) {  // the event: the temporary output, made once the document is open
+    while (!started) {  // the event: the temporary output, begun once cairo is loaded
         for (const auto& n : listing(sb)) started |= n.find(".part-") != std::string::npos;
         if (!started) std::this_thread::yield();
     }
