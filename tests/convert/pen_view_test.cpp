@@ -265,9 +265,13 @@ TEST(PenView, InkOfEveryPen) {
     // Pen J1..J7 and the screen colour number each draws in.
     const int colour_of_pen[8] = {0, 7, 6, 3, 2, 5, 4, 1};
     std::string plot;
-    for (int pen = 1; pen <= 7; ++pen)
-        plot += "J" + std::to_string(pen) + "\nM300," + std::to_string(200 * pen) + "\nD2200," +
-                std::to_string(200 * pen) + "\n";
+    for (int pen = 1; pen <= 7; ++pen) {
+        // Appended piece by piece: g++ 12 at -O2 and up reports a -Wrestrict
+        // false positive for a string that starts with an inserted literal.
+        const std::string y = std::to_string(200 * pen);
+        plot.append("J").append(std::to_string(pen)).append("\nM300,").append(y);
+        plot.append("\nD2200,").append(y).append("\n");
+    }
     for (const char* inks : {"", "screen", "mono"}) {
         SCOPED_TRACE(inks);
         Sandbox sb;
