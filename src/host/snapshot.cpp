@@ -1,13 +1,8 @@
 // Screen snapshot for the screen-copy program: an 8-bit palette PNG written
-// with libpng to a private temporary file or a given path. Relies on libpng and
-// mkstemps; the terminating-signal handler removes the file when a signal ends
-// the run.
+// with libpng to a private temporary file, a given path or stream. Relies on
+// libpng, mkstemps and the temporary-file guard (removed when a signal ends the run).
 #include "host/snapshot.h"
-#include "host/signals.h"
 
-#include "host/shown.h"
-
-#include <limits.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/shown.h"
+#include "host/temp_guard.h"
 
 namespace snap {
 
@@ -55,6 +53,10 @@ bool write_stream(std::FILE* f, const Indexed& im, std::string* why) {
 
 }  // namespace
 
+bool write_png(std::FILE* f, const Indexed& image, std::string* why) {
+    return write_stream(f, image, why);
+}
+
 bool write_png(const char* path, const Indexed& image, std::string* why) {
     std::FILE* f = std::fopen(path, "wb");
     if (!f) {
@@ -69,42 +71,12 @@ bool write_png(const char* path, const Indexed& image, std::string* why) {
     return ok;
 }
 
-namespace {
-
-// The snapshot file that exists now, for a signal that ends the run to remove.
-char live_path[PATH_MAX];
-
-void remove_live() {
-    if (live_path[0]) ::unlink(live_path);
-}
-
-// Creates the file (mode 0600) and makes it the live one, with the
-// terminating signals held back in between.
-int create_guarded(std::string& path) {
-    sigs::add_cleanup(remove_live);
-    sigs::hold();
-    const int fd = ::mkstemps(path.data(), 4);
-    const int err = errno;
-    if (fd >= 0 && path.size() < sizeof live_path)
-        std::memcpy(live_path, path.c_str(), path.size() + 1);
-    sigs::release();
-    errno = err;
-    return fd;
-}
-
-}  // namespace
-
-void remove_temp(const std::string& path) {
-    sigs::hold();
-    ::unlink(path.c_str());
-    if (path == live_path) live_path[0] = 0;
-    sigs::release();  // a signal that came meanwhile now takes effect
-}
+void remove_temp(const std::string& path) { tmpguard::release(path, true); }
 
 std::string write_temp(const Indexed& image, std::string* why) {
     const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/plotview-XXXXXX.png";
-    const int fd = create_guarded(path);
+    const int fd = tmpguard::create_guarded(&path, 4);
     if (fd < 0) {
         *why = msg::shown(path) + ": " + std::strerror(errno);
         return std::string();

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace snap {
@@ -24,7 +25,9 @@ struct Indexed {
 std::string write_temp(const Indexed& image, std::string* why);
 void remove_temp(const std::string& path);
 
-// Writes the image to the given path. False with a reason on failure.
+// Writes the image to the given path, or to an open stream. False with a
+// reason on failure.
 bool write_png(const char* path, const Indexed& image, std::string* why);
+bool write_png(std::FILE* f, const Indexed& image, std::string* why);
 
 }  // namespace snap

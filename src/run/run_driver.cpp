@@ -2,6 +2,7 @@
 #include "run/run_driver.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include "host/signals.h"
 #include "gfx/graphics.h"
 #include "run/command_table.h"
+#include "run/convert.h"
+#include "run/options.h"
 #include "run/reader.h"
 #include "screen/screen.h"
 
@@ -20,14 +23,15 @@
 
 namespace pv {
 
-bool run_lines() {
-    for (;;) {
+bool run_lines(void (*tick)()) {
+    for (std::uint32_t n = 1;; ++n) {
         const ReadResult r = read_line();
         if (r != ReadResult::line) return r == ReadResult::end;
         get_cmd();
         if (a[0] != 0) n_arg = get_arg();
         if (Handler h = find_handler(comand)) h();
         if (gfx::viewer_closed()) return true;
+        if (tick && (n & 0xFFFFu) == 0) tick();
     }
 }
 
@@ -62,15 +66,6 @@ int cannot_open(const std::string& name, const std::string& reason) {
     return 1;
 }
 
-void usage() {
-    con::write(
-        "usage: plotview [FILE]\n"
-        "Shows a pen-plotter command file on a 640 x 400 screen.\n"
-        "Without FILE the name is asked for. At the end: e exits, c makes a hard copy.\n"
-        "Environment: PLOTVIEW_PRN printer device (path or |command, default ./PRN).\n"
-        "Exit status: 1 when FILE cannot be opened, 2 when a hard copy failed.\n");
-}
-
 }  // namespace
 
 void end_prompt(const std::string& name) {
@@ -89,23 +84,30 @@ void end_prompt(const std::string& name) {
 int run_main(int argc, char** argv) {
     con::start_up();
     sigs::start_up();
+    const Options o = parse_options(argc, argv);
+    switch (o.action) {
+        case Options::Action::usage_error:
+            std::fprintf(stderr, "plotview: %s\n%s", o.error.c_str(), usage_line);
+            return 2;
+        case Options::Action::help:
+            con::write(help_text);
+            return 0;
+        case Options::Action::version:
+            con::write("plotview " PLOTVIEW_VERSION "\n");
+            return 0;
+        case Options::Action::convert:
+            return convert_main(o);
+        case Options::Action::run:
+            break;
+    }
     std::string name;
-    if (argc < 2) {
+    if (o.files.empty()) {
         con::write("\n  Input File Name : ");
         std::string refused;
         name = con::read_word(&refused);
         if (!refused.empty()) return cannot_open(name, refused);
     } else {
-        const std::string first = argv[1];
-        if (first == "--help" || first == "-h") {
-            usage();
-            return 0;
-        }
-        if (first == "--version") {
-            con::write("plotview " PLOTVIEW_VERSION "\n");
-            return 0;
-        }
-        name = first;
+        name = o.files[0];  // further files are not read
     }
 
     int err = 0;

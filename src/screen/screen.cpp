@@ -42,7 +42,26 @@ std::int16_t init_page() {
     return 1;
 }
 
+namespace {
+const PageRecorder* recorder = nullptr;
+void (*line_hook)(double, double, double, double) = nullptr;
+}  // namespace
+
+void set_page_recorder(const PageRecorder* r) {
+    recorder = r;
+    line_hook = r ? r->line : nullptr;
+}
+
+void record_text(double x, double y, const char* text) {
+    if (recorder && recorder->text) recorder->text(x, y, text);
+}
+
 void page() {
+    if (recorder && recorder->page_done) {
+        recorder->page_done();
+        init_page();
+        return;
+    }
     con::write("\x1b[2J     Press <ret> key. ");
     while (con::getche() != 13) {
     }
@@ -143,6 +162,7 @@ std::int16_t X_line(double x1, double y1, double x2, double y2, std::int16_t col
                     std::int16_t /*line_type: always solid*/) {
     static const int colour_number[8] = {8, 1, 4, 5, 2, 3, 14, 15};
     if (colour_code >= 0 && colour_code <= 7) gfx::setcolor(colour_number[colour_code]);
+    if (line_hook) line_hook(x1, y1, x2, y2);
     std::int16_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     bool ok1;
     if (x1 == last_end.x && y1 == last_end.y) {

@@ -20,4 +20,18 @@ std::int16_t int_y(double y);
 std::int16_t X_line(double x1, double y1, double x2, double y2, std::int16_t colour_code,
                     std::int16_t line_type);
 
+// A recorder of the pages a run makes without showing them (the convert
+// mode). line gets every line of X_line in plot units, after its colour is
+// set; text every text drawn at the pen, in plot units, before the screen's
+// mapping; page_done each page break in place of the prompt and its key,
+// while the finished page is still on the screen. Any of them may be null;
+// with no recorder installed a line costs one pointer test.
+struct PageRecorder {
+    void (*line)(double x1, double y1, double x2, double y2);
+    void (*text)(double x, double y, const char* text);
+    void (*page_done)();
+};
+void set_page_recorder(const PageRecorder* recorder);
+void record_text(double x, double y, const char* text);
+
 }  // namespace pv

@@ -18,124 +18,19 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "pages.h"
 
 namespace fs = std::filesystem;
 using e2e::Image;
 using e2e::Sandbox;
+using namespace pages;
 
 namespace {
-
-constexpr int dpi = 150;
-constexpr std::uint32_t paper = 0xFFFFFF, ink = 0x000000;
-const std::uint32_t screen_colours[8] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF,
-                                         0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
-
-// What a screen colour looks like on paper.
-std::uint32_t printed(std::uint32_t screen_rgb) {
-    if (screen_rgb == 0x000000) return paper;
-    if (screen_rgb == 0xFFFFFF) return ink;
-    return screen_rgb;
-}
 
 // Replaces the sandbox's stand-in copier by the real one.
 void use_real_copier(const Sandbox& sb) {
     fs::remove(sb.path("bin/gcopym"));
     fs::create_symlink(GCOPYM_BIN, sb.path("bin/gcopym"));
-}
-
-int shell(const std::string& command) {
-    const int st = std::system(command.c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-}
-
-// Renders a PostScript or PDF file in the sandbox with Ghostscript and returns
-// its pages. Ghostscript must run without a single message.
-std::vector<Image> render(const Sandbox& sb, const std::string& file, int resolution = dpi) {
-    const std::string out = sb.path("render");
-    fs::remove_all(out);
-    fs::create_directories(out);
-    const int st = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r" +
-                         std::to_string(resolution) + " -sOutputFile='" + out +
-                         "/page%d.png' '" + sb.path(file) + "' >'" + out + "/gs.log' 2>&1");
-    EXPECT_EQ(st, 0) << "gs failed on " << file;
-    EXPECT_EQ(sb.read("render/gs.log"), "");
-    std::vector<Image> pages;
-    for (int i = 1; fs::exists(out + "/page" + std::to_string(i) + ".png"); ++i)
-        pages.push_back(e2e::read_png(out + "/page" + std::to_string(i) + ".png"));
-    return pages;
-}
-
-// Where the screen lies on a rendered page, found from the ink of a white
-// rectangle drawn on the screen at the given columns and rows (inclusive).
-struct Placement {
-    double left = 0, top = 0, scale = 0;  // device pixels
-};
-
-Placement place(const Image& page, int x0, int y0, int x1, int y1) {
-    int l = page.width, t = page.height, r = -1, b = -1;
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x)
-            if (page.at(x, y) == ink) {
-                l = std::min(l, x), r = std::max(r, x);
-                t = std::min(t, y), b = std::max(b, y);
-            }
-    EXPECT_GE(r, 0) << "no ink on the page";
-    const int across = x1 + 1 - x0, down = y1 + 1 - y0;
-    const double sx = (r + 1.0 - l) / across, sy = (b + 1.0 - t) / down;
-    // Square pixels: both spans give the same scale, each edge being exact
-    // to a device pixel. The longer span gives the finer measure.
-    EXPECT_NEAR(sx, sy, 2.0 / across + 2.0 / down);
-    Placement p;
-    p.scale = across >= down ? sx : sy;
-    p.left = l - x0 * p.scale;
-    p.top = t - y0 * p.scale;
-    return p;
-}
-
-// The page is A4 landscape, the screen of w x h pixels lies centred inside
-// margins of at least 10 mm and fills the page in one direction; each screen
-// pixel shows its printed colour at its centre; the rest is paper; and only
-// the eight colours occur (no smoothing, no grey edges).
-void expect_page_shows(const Image& page, const Image& screen, const Placement& p) {
-    EXPECT_NEAR(page.width, 297.0 / 25.4 * dpi, 2);
-    EXPECT_NEAR(page.height, 210.0 / 25.4 * dpi, 2);
-    const double w = screen.width * p.scale, h = screen.height * p.scale;
-    const double margin = 10.0 / 25.4 * dpi;
-    EXPECT_GE(p.left, margin);
-    EXPECT_GE(p.top, margin);
-    EXPECT_LE(p.left + w, page.width - margin);
-    EXPECT_LE(p.top + h, page.height - margin);
-    EXPECT_NEAR(p.left, page.width - (p.left + w), 3);
-    EXPECT_NEAR(p.top, page.height - (p.top + h), 3);
-    EXPECT_TRUE(w > 0.85 * page.width || h > 0.85 * page.height) << w << " x " << h;
-    if (p.scale <= 0 || p.left < 0 || p.top < 0 || p.left + w > page.width ||
-        p.top + h > page.height)
-        return;  // already failed; the pixel checks would read outside the page
-
-    int wrong = 0;
-    for (int y = 0; y < screen.height; ++y)
-        for (int x = 0; x < screen.width; ++x) {
-            const int px = static_cast<int>(p.left + (x + 0.5) * p.scale);
-            const int py = static_cast<int>(p.top + (y + 0.5) * p.scale);
-            const std::uint32_t want = printed(screen.at(x, y));
-            if (page.at(px, py) != want && wrong++ < 5)
-                ADD_FAILURE() << "screen pixel (" << x << ", " << y << ") is " << std::hex
-                              << page.at(px, py) << " on paper, not " << want;
-        }
-    EXPECT_EQ(wrong, 0);
-
-    int outside = 0, odd = 0;
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x) {
-            const std::uint32_t c = page.at(x, y);
-            odd += std::find(std::begin(screen_colours), std::end(screen_colours), c) ==
-                   std::end(screen_colours);
-            const bool in = x >= p.left - 2 && x <= p.left + w + 2 && y >= p.top - 2 &&
-                            y <= p.top + h + 2;
-            outside += !in && c != paper;
-        }
-    EXPECT_EQ(outside, 0) << "marks outside the screen's place";
-    EXPECT_EQ(odd, 0) << "pixels in colours the screen does not have";
 }
 
 // Lines in every pen colour but black, inside the frame.
@@ -215,13 +110,13 @@ struct CopierRun {
     std::string err;
 };
 
-// Runs gcopym in the sandbox folder with PLOTVIEW_SCREEN, PLOTVIEW_PRN and
-// PLOTVIEW_PRN_FD taken out of the environment and the given NAME=value
+// Runs gcopym in the sandbox folder with PLOTVIEW_SCREEN, PLOTVIEW_PRN,
+// PLOTVIEW_PRN_FD and PLOTVIEW_INKS taken out of the environment and the given NAME=value
 // entries put in, and the shell redirections given (such as "3>out.ps").
 CopierRun run_gcopym(const Sandbox& sb, const std::vector<std::string>& env,
                      const std::string& redirections = "") {
     std::string cmd = "cd '" + sb.dir() + "' && timeout 60 env -u PLOTVIEW_SCREEN -u PLOTVIEW_PRN"
-                      " -u PLOTVIEW_PRN_FD";
+                      " -u PLOTVIEW_PRN_FD -u PLOTVIEW_INKS";
     for (const auto& e : env) cmd += " '" + e + "'";
     cmd += " '" GCOPYM_BIN "' 2>gcopym.err " + redirections;
     CopierRun r;
@@ -253,9 +148,45 @@ TEST(Copier, TwoCopiesGiveTwoPagesOfTheScreen) {
     ASSERT_EQ(pages.size(), 2u);
     for (const Image& page : pages) {
         const Placement p = place(page, 27, 17, 573, 381);  // the page frame
-        expect_page_shows(page, screen, p);
+        const InkMap inks = inks_on_page(page, screen, p.left, p.top, p.scale);
+        expect_printing_inks(inks);
+        expect_page_shows(page, screen, p, inks);
     }
     EXPECT_EQ(pages[0].rgb, pages[1].rgb);
+}
+
+// The ink sets PLOTVIEW_INKS names, each read back from the rendered page;
+// a name that is none of them fails with one line and prints nothing.
+TEST(Copier, InkSetsFromTheEnvironment) {
+    Sandbox sb;
+    const Image screen = sb.screen_of(colour_plot);
+    use_real_copier(sb);
+    struct Case {
+        const char* env;
+        const InkMap* exact;  // null: the printing inks
+    } cases[] = {{"PLOTVIEW_INKS=", nullptr},
+                 {"PLOTVIEW_INKS=screen", &exact_inks},
+                 {"PLOTVIEW_INKS=mono", &mono_inks}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env);
+        fs::remove(sb.path("PRN"));
+        const auto r = sb.run({"plot.plt"}, "ce", {c.env});
+        EXPECT_EQ(r.err, "");
+        const std::vector<Image> pages = render(sb, "PRN");
+        ASSERT_EQ(pages.size(), 1u);
+        const Placement p = place(pages[0], 27, 17, 573, 381);
+        const InkMap seen = inks_on_page(pages[0], screen, p.left, p.top, p.scale);
+        if (c.exact) {
+            for (int i = 0; i < 8; ++i) EXPECT_EQ(seen.of[i], c.exact->of[i]) << i;
+        } else {
+            expect_printing_inks(seen);
+        }
+        expect_page_shows(pages[0], screen, p, c.exact ? *c.exact : seen);
+    }
+    fs::remove(sb.path("PRN"));
+    const auto r = sb.run({"plot.plt"}, "ce", {"PLOTVIEW_INKS=grey"});
+    EXPECT_NE(r.err.find("gcopym: PLOTVIEW_INKS=grey: not an ink set"), std::string::npos) << r.err;
+    EXPECT_EQ(sb.read("PRN"), "\r\f");
 }
 
 TEST(Copier, Ps2pdfMakesATwoPageLandscapePdf) {
@@ -273,7 +204,8 @@ TEST(Copier, Ps2pdfMakesATwoPageLandscapePdf) {
         EXPECT_EQ(page.width, 842);  // A4 landscape in points
         EXPECT_EQ(page.height, 595);
         EXPECT_GT(e2e::count(page, ink), 1000);
-        EXPECT_GT(e2e::count(page, 0x00FFFF), 100);
+        EXPECT_GT(static_cast<int>(page.rgb.size()) - e2e::count(page, ink) - e2e::count(page, paper),
+                  600) << "coloured inks";
     }
 }
 
@@ -288,7 +220,8 @@ TEST(Copier, CommandDeviceReceivesThePage) {
     EXPECT_EQ(piped.substr(piped.size() - 8), "%%EOF\n\r\f");
     const std::vector<Image> pages = render(sb, "piped.ps");
     ASSERT_EQ(pages.size(), 1u);
-    expect_page_shows(pages[0], screen, place(pages[0], 27, 17, 573, 381));
+    const Placement p = place(pages[0], 27, 17, 573, 381);
+    expect_page_shows(pages[0], screen, p, inks_on_page(pages[0], screen, p.left, p.top, p.scale));
 }
 
 // Snapshots that are not plotview's own: RGB or palette, other sizes and
@@ -309,19 +242,20 @@ TEST(Copier, OtherImagesFitThePageWithSquarePixels) {
         Sandbox sb;
         const std::vector<std::uint8_t> px = test_screen(c.w, c.h);
         write_png(sb.path("shot.png"), c.w, c.h, px, c.palette, c.colours);
-        const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png"});
+        const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png", "PLOTVIEW_INKS=screen"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         const std::vector<Image> pages = render(sb, "PRN");
         ASSERT_EQ(pages.size(), 1u);
         expect_page_shows(pages[0], as_image(c.w, c.h, px),
-                          place(pages[0], 0, 0, c.w - 1, c.h - 1));
+                          place(pages[0], 0, 0, c.w - 1, c.h - 1), exact_inks);
     }
 }
 
 // The worst case for compression: every pixel random. The job is large, and
-// its ASCII85 lines are many, so some would start with '%' unless kept from it.
-TEST(Copier, RandomScreenPrintsExactlyAndItsDataPassesNoComment) {
+// its image data runs over many lines, none of which may pass for a
+// structuring comment that splits or ends the page for a spooler.
+TEST(Copier, RandomScreenPrintsExactlyAsOnePage) {
     Sandbox sb;
     std::vector<std::uint8_t> px(640 * 400);
     std::mt19937 rng(11);
@@ -330,17 +264,18 @@ TEST(Copier, RandomScreenPrintsExactlyAndItsDataPassesNoComment) {
             px[static_cast<std::size_t>(y) * 640 + x] =
                 x == 0 || y == 0 || x == 639 || y == 399 ? 7 : static_cast<std::uint8_t>(rng() % 8);
     write_png(sb.path("shot.png"), 640, 400, px, true);
-    const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png"});
+    const CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png", "PLOTVIEW_INKS=screen"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string job = sb.read("PRN");
-    const std::size_t from = job.find(">> image\n"), to = job.find("~>");
-    ASSERT_NE(from, std::string::npos);
-    ASSERT_NE(to, std::string::npos);
-    EXPECT_EQ(job.substr(from, to - from).find("\n%"), std::string::npos);
-    EXPECT_GT(occurrences(job.substr(from, to - from), "\n "), 0u);  // the guard was needed
+    EXPECT_GT(job.size(), 100000u);
+    EXPECT_EQ(occurrences(job, "\n%%Page: "), 1u);
+    EXPECT_EQ(occurrences(job, "\n%%Trailer\n"), 1u);
+    EXPECT_EQ(occurrences(job, "\n%%EOF"), 1u);
+    EXPECT_EQ(occurrences(job, "\n%%EndPageSetup"), occurrences(job, "\n%%BeginPageSetup"));
     const std::vector<Image> pages = render(sb, "PRN");
     ASSERT_EQ(pages.size(), 1u);
-    expect_page_shows(pages[0], as_image(640, 400, px), place(pages[0], 0, 0, 639, 399));
+    expect_page_shows(pages[0], as_image(640, 400, px), place(pages[0], 0, 0, 639, 399),
+                      exact_inks);
 }
 
 TEST(Copier, AppendsToWhatTheDeviceHolds) {
@@ -355,7 +290,8 @@ TEST(Copier, AppendsToWhatTheDeviceHolds) {
 }
 
 // A typical page stays small: the job for the second page of the bundled
-// example (frame, box, two curves) and for an empty framed page.
+// example (frame, box, two curves) and for an empty framed page, most of
+// which is the PostScript prolog cairo writes into every job.
 TEST(Copier, JobsAreCompact) {
     Sandbox sb;
     use_real_copier(sb);
@@ -363,11 +299,11 @@ TEST(Copier, JobsAreCompact) {
     sb.run({"plot.plt"}, "\nc");  // Return at the page break, then a copy of page 2
     const std::string graph = sb.read("PRN");
     EXPECT_EQ(occurrences(graph, "%!PS-Adobe-3.0\n"), 1u);
-    EXPECT_LT(graph.size(), 12000u) << graph.size();
+    EXPECT_LT(graph.size(), 15000u) << graph.size();
     sb.write("plot.plt", "");
     fs::remove(sb.path("PRN"));
     sb.run({"plot.plt"}, "c");
-    EXPECT_LT(sb.read("PRN").size(), 2000u) << sb.read("PRN").size();
+    EXPECT_LT(sb.read("PRN").size(), 5000u) << sb.read("PRN").size();
 }
 
 TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
@@ -510,7 +446,8 @@ TEST(Copier, CommandThatTruncatesHoldsThePage) {
     EXPECT_EQ(ps.substr(ps.size() - 8), "%%EOF\n\r\f");
     const std::vector<Image> pages = render(sb, "x.ps");
     ASSERT_EQ(pages.size(), 1u);
-    expect_page_shows(pages[0], screen, place(pages[0], 27, 17, 573, 381));
+    const Placement p = place(pages[0], 27, 17, 573, 381);
+    expect_page_shows(pages[0], screen, p, inks_on_page(pages[0], screen, p.left, p.top, p.scale));
 }
 
 // Run by hand with a descriptor: the page goes there and PLOTVIEW_PRN is

@@ -1,6 +1,7 @@
 // gcopym: the screen copier plotview starts for a hard copy. Reads the screen
 // snapshot named by PLOTVIEW_SCREEN and writes one PostScript page of it into
-// the printer descriptor PLOTVIEW_PRN_FD, or else appends it to PLOTVIEW_PRN.
+// the printer descriptor PLOTVIEW_PRN_FD, or else appends it to PLOTVIEW_PRN;
+// the page is laid out by the shared page module in the inks PLOTVIEW_INKS names.
 #include <fcntl.h>
 
 #include <csignal>
@@ -11,7 +12,8 @@
 
 #include "host/printer.h"
 #include "host/shown.h"
-#include "ps_page.h"
+#include "paper/document.h"
+#include "paper/inks.h"
 #include "screen_png.h"
 
 namespace {
@@ -22,6 +24,8 @@ const char usage[] =
     "PLOTVIEW_SCREEN into the open descriptor numbered PLOTVIEW_PRN_FD (exit status 3\n"
     "when that fails) or, without it, to the printer device: PLOTVIEW_PRN, a file or\n"
     "device to append to or |command to pipe into; unset, the file PRN here.\n"
+    "PLOTVIEW_INKS: unset for inks readable on white paper, screen for the exact\n"
+    "screen colours, mono for black lines.\n"
     "plotview runs it for each hard copy (key c at the end of a run).\n";
 
 int fail(const std::string& line) {
@@ -42,6 +46,21 @@ int printer_fd(const char* text) {
     return ::fcntl(fd, F_GETFD) == -1 ? -1 : fd;
 }
 
+bool append(void* job, const unsigned char* data, std::size_t n) {
+    static_cast<std::string*>(job)->append(reinterpret_cast<const char*>(data), n);
+    return true;
+}
+
+// One PostScript page of the screen, A4 landscape.
+bool page_job(const gcopym::Screen& screen, const paper::Inks& inks, std::string* job,
+              std::string* why) {
+    auto doc = paper::Document::open(paper::Format::ps, paper::Sheet::a4, inks,
+                                     paper::Sink{append, job}, "plotview screen copy", why);
+    if (!doc) return false;
+    doc->screen_page({screen.px.data(), screen.width, screen.height, screen.width});
+    return doc->close(why);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +79,12 @@ int main(int argc, char** argv) {
     // A printer command that exits early must give an error, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
 
+    paper::InkSet set;
+    const char* ink_name = std::getenv("PLOTVIEW_INKS");
+    if (!paper::ink_set_named(ink_name, &set))
+        return fail(std::string("PLOTVIEW_INKS=") + ink_name +
+                    ": not an ink set (screen, mono, or unset for printing inks)");
+
     const char* shot = std::getenv("PLOTVIEW_SCREEN");
     if (!shot || !*shot)
         return fail("PLOTVIEW_SCREEN is not set; it names the screen snapshot (PNG) to print");
@@ -70,8 +95,7 @@ int main(int argc, char** argv) {
     if (!gcopym::load_screen(shot, &screen, &why)) return fail(msg::shown(why));
 
     std::string job;
-    if (!gcopym::page_job(screen, "gcopym (plotview " PLOTVIEW_VERSION ")", &job, &why))
-        return fail(why);
+    if (!page_job(screen, paper::inks_of(set), &job, &why)) return fail(why);
     if (const char* fd_text = std::getenv("PLOTVIEW_PRN_FD")) {
         // The device is held by the program that started us; it reports the
         // device's faults, so a failed write is only our status.

@@ -1,0 +1,112 @@
+#!/bin/sh
+# Convert-mode benchmark: plotview -o converts the segment and curve drawings
+# to PNG and PDF (screen view) and SVG (pen view), side by side with
+# hp2xx -m png and hp2xx -m svg on the same drawings' HP-GL twins.
+#   1. one hyperfine run of all ten commands: mean and minimum times;
+#   2. ROUNDS interleaved rounds (each round runs every command once, in
+#      turn): the median of the per-round ratios hp2xx / plotview;
+#   3. peak resident set size of one run of each (/usr/bin/time -v).
+#
+# Usage: bench/convert.sh [BUILD_DIR]   (default: build; needs plotview and
+# gen_plots there). Needs hyperfine, hp2xx and GNU time (Debian packages).
+# Environment: RUNS (hyperfine runs in part 1, default 10), ROUNDS (default 15),
+# KEEP=1 keeps the temporary folder.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+case $build in /*) ;; *) build=$(pwd)/$build ;; esac
+plotview=$build/plotview
+gen=$build/gen_plots
+runs=${RUNS:-10}
+rounds=${ROUNDS:-15}
+
+for tool in hyperfine hp2xx /usr/bin/time; do
+    command -v "$tool" >/dev/null 2>&1 || {
+        echo "convert.sh: $tool is missing (apt-get install hyperfine hp2xx time)" >&2
+        exit 1
+    }
+done
+for bin in "$plotview" "$gen"; do
+    [ -x "$bin" ] || { echo "convert.sh: $bin is missing; build first" >&2; exit 1; }
+done
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/plotview-convert-bench.XXXXXX")
+if [ "${KEEP:-0}" = 1 ]; then
+    echo "drawings kept in $dir"
+else
+    trap 'rm -rf "$dir"' EXIT
+fi
+"$gen" "$dir"
+unset DISPLAY WAYLAND_DISPLAY PLOTVIEW_INKS
+
+drawings="lines curve"
+# name and command of each of the ten, one per line: NAME<tab>COMMAND
+list() {
+    for d in $drawings; do
+        printf 'pv-png-%s\t%s\n' "$d" "'$plotview' -o '$dir/$d-pv.png' '$dir/$d.plt'"
+        printf 'pv-pdf-%s\t%s\n' "$d" "'$plotview' -o '$dir/$d-pv.pdf' '$dir/$d.plt'"
+        printf 'pv-svg-%s\t%s\n' "$d" "'$plotview' -o '$dir/$d-pv.svg' '$dir/$d.plt'"
+        printf 'hp-png-%s\t%s\n' "$d" "hp2xx -q -m png -f '$dir/$d-hp.png' '$dir/$d.hpgl'"
+        printf 'hp-svg-%s\t%s\n' "$d" "hp2xx -q -m svg -f '$dir/$d-hp.svg' '$dir/$d.hpgl'"
+    done
+}
+hyperfine_all() {  # hyperfine_all RUNS WARMUP CSV
+    set --  --style basic --runs "$1" --warmup "$2" --export-csv "$3"
+    tab=$(printf '\t')
+    while IFS="$tab" read -r name cmd; do set -- "$@" -n "$name" "$cmd"; done <<LIST
+$(list)
+LIST
+    hyperfine "$@"
+}
+
+echo "== 1. one hyperfine run, $runs runs each" >&2
+hyperfine_all "$runs" 2 "$dir/times.csv" >&2
+echo "== 2. $rounds interleaved rounds" >&2
+i=1
+while [ "$i" -le "$rounds" ]; do
+    hyperfine_all 1 0 "$dir/round-$i.csv" >/dev/null 2>&1
+    i=$((i + 1))
+done
+
+time_of() { awk -F, -v n="$1" -v c="$2" '$1 == n { print $c }' "$3"; }
+# median over the rounds of hp2xx time / plotview time
+median_ratio() {  # median_ratio HP_NAME PV_NAME
+    i=1
+    while [ "$i" -le "$rounds" ]; do
+        hp=$(time_of "$1" 2 "$dir/round-$i.csv")
+        pv=$(time_of "$2" 2 "$dir/round-$i.csv")
+        awk -v h="$hp" -v p="$pv" 'BEGIN { printf "%.4f\n", h / p }'
+        i=$((i + 1))
+    done | sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1fx", m }'
+}
+peak_kib() {
+    /usr/bin/time -v sh -c "$1" 2>&1 >/dev/null </dev/null |
+        awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
+}
+
+echo
+model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
+echo "build: $build (${build_type:-?}); $(nproc) CPUs ${model}; load $(cut -d' ' -f1-3 /proc/loadavg); $(hyperfine --version); $runs runs, $rounds rounds"
+printf '%-6s %-10s %16s %10s %10s\n' drawing command "ms mean (min)" "peak KiB" "output KiB"
+for d in $drawings; do
+    for c in pv-png pv-pdf pv-svg hp-png hp-svg; do
+        mean=$(time_of "$c-$d" 2 "$dir/times.csv")
+        min=$(time_of "$c-$d" 7 "$dir/times.csv")
+        cmd=$(list | awk -F'\t' -v n="$c-$d" '$1 == n { print $2 }')
+        rss=$(peak_kib "$cmd")
+        ext=${c#*-}
+        tool=${c%-*}
+        size=$(du -k "$dir/$d-$tool.$ext" 2>/dev/null | cut -f1)
+        awk -v d="$d" -v c="$c" -v m="$mean" -v n="$min" -v r="$rss" -v s="${size:-?}" 'BEGIN {
+            printf "%-6s %-10s %7.1f (%6.1f) %10d %10s\n", d, c, m * 1000, n * 1000, r, s }'
+    done
+done
+echo
+echo "median of per-round ratios (hp2xx time / plotview time):"
+for d in $drawings; do
+    echo "$d: png $(median_ratio "hp-png-$d" "pv-png-$d")," \
+        "pdf vs hp2xx png $(median_ratio "hp-png-$d" "pv-pdf-$d")," \
+        "svg $(median_ratio "hp-svg-$d" "pv-svg-$d")"
+done

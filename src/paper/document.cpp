@@ -1,0 +1,274 @@
+// The page layout through cairo: one surface per document, a page per call.
+// Relies on cairo (paper/cairo_api.h) loaded at run time; limits: pages of one
+// size per document, lines clipped to the sheet before cairo sees them (its
+// fixed-point coordinates would overflow far off the sheet).
+#include "paper/document.h"
+
+#include <cmath>
+#include <vector>
+
+#include "paper/cairo_api.h"
+
+namespace paper {
+
+namespace {
+
+constexpr double pt_per_mm = 72.0 / 25.4;
+constexpr double screen_margin_pt = 36;  // half an inch round the screen view
+
+cairo_status_t to_sink(void* closure, const unsigned char* data, unsigned int length) {
+    const Sink* sink = static_cast<const Sink*>(closure);
+    return sink->write(sink->ctx, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+void set_rgb(const cairo::Api& c, cairo_t* cr, std::uint32_t rgb) {
+    c.set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                     (rgb & 0xFF) / 255.0);
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// Cuts the segment to the box (Liang and Barsky), in extended precision.
+// Both ends must lie within a few million units of the box, so that the
+// differences keep the ends' precision. False when nothing of it is inside.
+bool clip_near(PenLine* l, const Box& b) {
+    const long double ax = l->x1, ay = l->y1, dx = static_cast<long double>(l->x2) - ax,
+                      dy = static_cast<long double>(l->y2) - ay;
+    long double t0 = 0, t1 = 1;
+    const long double p[4] = {-dx, dx, -dy, dy};
+    const long double q[4] = {ax - b.x0, b.x1 - ax, ay - b.y0, b.y1 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const long double r = q[i] / p[i];
+        if (p[i] < 0) {
+            if (r > t1) return false;
+            if (r > t0) t0 = r;
+        } else {
+            if (r < t0) return false;
+            if (r < t1) t1 = r;
+        }
+    }
+    if (t0 > 0) l->x1 = static_cast<double>(ax + t0 * dx), l->y1 = static_cast<double>(ay + t0 * dy);
+    if (t1 < 1) l->x2 = static_cast<double>(ax + t1 * dx), l->y2 = static_cast<double>(ay + t1 * dy);
+    return true;
+}
+
+constexpr double near_box = 4e6;  // plot units round the box within which clip_near is exact
+
+bool near(double x, double y, const Box& b) {
+    return x > b.x0 - near_box && x < b.x1 + near_box && y > b.y0 - near_box && y < b.y1 + near_box;
+}
+
+bool beside(const PenLine& l, const Box& b) {  // both ends beyond one edge
+    return (l.x1 < b.x0 && l.x2 < b.x0) || (l.x1 > b.x1 && l.x2 > b.x1) ||
+           (l.y1 < b.y0 && l.y2 < b.y0) || (l.y1 > b.y1 && l.y2 > b.y1);
+}
+
+// Cuts a segment of finite ends to the box and hands on the pieces inside.
+// A segment with an end far off is halved (the midpoint of two doubles is
+// exact to its own precision, unlike a point interpolated between far ends)
+// until each surviving half lies near the box: a half that is not beside the
+// box and no longer than near_box has both ends near it. A line crosses the
+// box's range in at most a few halves of each length, so the work stays
+// within about three halves for each of the thousand or so halvings that
+// bring 1e308 down to near_box.
+template <typename Emit>
+void clip(const PenLine& l, const Box& b, int depth, Emit&& emit) {
+    if (beside(l, b)) return;
+    if (near(l.x1, l.y1, b) && near(l.x2, l.y2, b)) {
+        PenLine c = l;
+        if (clip_near(&c, b)) emit(c);
+        return;
+    }
+    if (depth > 2200) return;  // cannot happen for finite doubles; bounds the recursion
+    const double mx = l.x1 * 0.5 + l.x2 * 0.5, my = l.y1 * 0.5 + l.y2 * 0.5;
+    clip(PenLine{l.x1, l.y1, mx, my, l.colour}, b, depth + 1, emit);
+    clip(PenLine{mx, my, l.x2, l.y2, l.colour}, b, depth + 1, emit);
+}
+
+}  // namespace
+
+SheetSize sheet_size(Sheet sheet) {
+    // In whole points, as PostScript devices and spoolers name the sizes.
+    return sheet == Sheet::letter ? SheetSize{792 / pt_per_mm, 612 / pt_per_mm}
+                                  : SheetSize{842 / pt_per_mm, 595 / pt_per_mm};
+}
+
+bool available(std::string* why) { return cairo::load(why) != nullptr; }
+
+struct Document::Impl {
+    const cairo::Api* c;
+    Sink sink;  // the surface's closure points here
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    Inks inks;
+    SheetSize size;
+    bool pages = false;
+
+    ~Impl() {
+        if (cr) c->destroy(cr);
+        if (surface) c->surface_destroy(surface);
+    }
+
+    double width_pt() const { return size.width_mm * pt_per_mm; }
+    double height_pt() const { return size.height_mm * pt_per_mm; }
+};
+
+Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::~Document() = default;
+
+std::unique_ptr<Document> Document::open(Format format, Sheet sheet, const Inks& inks, Sink sink,
+                                         const char* title, std::string* why) {
+    const cairo::Api* c = cairo::load(why);
+    if (!c) return nullptr;
+    auto d = std::make_unique<Impl>();
+    d->c = c;
+    d->sink = sink;
+    d->inks = inks;
+    d->size = sheet_size(sheet);
+    const double w = d->width_pt(), h = d->height_pt();
+    if (format == Format::pdf) {
+        d->surface = c->pdf_surface_create_for_stream(to_sink, &d->sink, w, h);
+    } else if (format == Format::ps) {
+        d->surface = c->ps_surface_create_for_stream(to_sink, &d->sink, w, h);
+    } else {
+        d->surface = c->svg_surface_create_for_stream(to_sink, &d->sink, w, h);
+    }
+    if (c->surface_status(d->surface) == CAIRO_STATUS_SUCCESS) {
+        if (format == Format::ps) {
+            c->ps_surface_restrict_to_level(d->surface, CAIRO_PS_LEVEL_3);
+            if (title) c->ps_surface_dsc_comment(d->surface, (std::string("%%Title: ") + title).c_str());
+        } else if (format == Format::pdf && title) {
+            c->pdf_surface_set_metadata(d->surface, CAIRO_PDF_METADATA_TITLE, title);
+        } else if (format == Format::svg) {
+            // Sizes in points, so that readers give the sheet its real size.
+            c->svg_surface_set_document_unit(d->surface, CAIRO_SVG_UNIT_PT);
+        }
+        d->cr = c->create(d->surface);
+    }
+    if (!d->cr || c->status(d->cr) != CAIRO_STATUS_SUCCESS) {
+        const cairo_status_t st = d->cr ? c->status(d->cr) : c->surface_status(d->surface);
+        *why = std::string("cairo: ") + c->status_to_string(st);
+        return nullptr;
+    }
+    return std::unique_ptr<Document>(new Document(std::move(d)));
+}
+
+void Document::screen_page(const ScreenImage& im) {
+    Impl& d = *impl_;
+    const cairo::Api& c = *d.c;
+    if (im.width <= 0 || im.height <= 0) return;
+    cairo_surface_t* img = c.image_surface_create(CAIRO_FORMAT_RGB24, im.width, im.height);
+    if (c.surface_status(img) == CAIRO_STATUS_SUCCESS) {
+        c.surface_flush(img);
+        unsigned char* data = c.image_surface_get_data(img);
+        const int stride = c.image_surface_get_stride(img);
+        for (int y = 0; y < im.height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            const std::uint8_t* src = im.px + y * im.stride;
+            for (int x = 0; x < im.width; ++x) row[x] = d.inks.rgb[src[x] & 7];
+        }
+        c.surface_mark_dirty(img);
+        // One scale both ways keeps the pixels square.
+        const double s = std::fmin((d.width_pt() - 2 * screen_margin_pt) / im.width,
+                                   (d.height_pt() - 2 * screen_margin_pt) / im.height);
+        c.save(d.cr);
+        c.translate(d.cr, (d.width_pt() - im.width * s) / 2, (d.height_pt() - im.height * s) / 2);
+        c.scale(d.cr, s, s);
+        c.set_source_surface(d.cr, img, 0, 0);
+        c.pattern_set_filter(c.get_source(d.cr), CAIRO_FILTER_NEAREST);
+        c.paint(d.cr);
+        c.restore(d.cr);
+    }
+    c.surface_destroy(img);
+    c.show_page(d.cr);
+    d.pages = true;
+}
+
+void Document::pen_page(const PenPage& page) {
+    Impl& d = *impl_;
+    const cairo::Api& c = *d.c;
+    const double k = pt_per_mm;
+    const double ox = (d.size.width_mm - frame_width_mm) / 2;    // frame's left edge, mm
+    const double oy = (d.size.height_mm - frame_height_mm) / 2;  // frame's bottom edge, mm
+    const double hpt = d.height_pt();
+    // The sheet in plot units, with room for the pen's half width.
+    const double edge = pen_width_mm / mm_per_unit;
+    const Box box{-ox / mm_per_unit - edge, -oy / mm_per_unit - edge,
+                  (d.size.width_mm - ox) / mm_per_unit + edge,
+                  (d.size.height_mm - oy) / mm_per_unit + edge};
+    auto px = [&](double x) { return (ox + x * mm_per_unit) * k; };
+    auto py = [&](double y) { return hpt - (oy + y * mm_per_unit) * k; };
+
+    c.set_line_width(d.cr, pen_width_mm * k);
+    c.set_line_cap(d.cr, CAIRO_LINE_CAP_ROUND);
+    c.set_line_join(d.cr, CAIRO_LINE_JOIN_ROUND);
+    // The lines of one ink go into one path until the ink changes, a line
+    // that follows on from the one before it continuing its subpath: one
+    // stroke for many lines keeps the output small and the readers fast,
+    // and opaque ink looks the same however the lines overlap.
+    constexpr int max_segments = 16384;  // a bound on the memory of one path
+    int segments = 0;
+    bool open = false;
+    double end_x = 0, end_y = 0;
+    int ink = -1;
+    auto flush = [&] {
+        if (segments > 0) c.stroke(d.cr);
+        segments = 0;
+        open = false;
+    };
+    auto draw = [&](const PenLine& l, bool dot) {
+        const int want = l.colour & 7;
+        if (want != ink || dot || segments >= max_segments) flush();
+        if (want != ink) {
+            set_rgb(c, d.cr, d.inks.rgb[want]);
+            ink = want;
+        }
+        if (dot) {
+            c.new_path(d.cr);
+            c.arc(d.cr, px(l.x1), py(l.y1), pen_width_mm * k / 2, 0, 2 * M_PI);
+            c.fill(d.cr);
+            return;
+        }
+        if (!open || l.x1 != end_x || l.y1 != end_y) c.move_to(d.cr, px(l.x1), py(l.y1));
+        c.line_to(d.cr, px(l.x2), py(l.y2));
+        ++segments;
+        open = true;
+        end_x = l.x2;
+        end_y = l.y2;
+    };
+    for (const PenLine& l : page.lines) {
+        if (!std::isfinite(l.x1) || !std::isfinite(l.y1) || !std::isfinite(l.x2) ||
+            !std::isfinite(l.y2))
+            continue;
+        const bool dot = l.x1 == l.x2 && l.y1 == l.y2;
+        clip(l, box, 0, [&](const PenLine& piece) { draw(piece, dot); });
+    }
+    flush();
+    c.show_page(d.cr);
+    d.pages = true;
+}
+
+bool Document::close(std::string* why) {
+    Impl& d = *impl_;
+    const cairo::Api& c = *d.c;
+    if (!d.pages) c.show_page(d.cr);  // a document has at least one (empty) page
+    c.destroy(d.cr);
+    d.cr = nullptr;
+    c.surface_finish(d.surface);
+    const cairo_status_t st = c.surface_status(d.surface);
+    c.surface_destroy(d.surface);
+    d.surface = nullptr;
+    if (st != CAIRO_STATUS_SUCCESS) {
+        *why = std::string("cairo: ") + c.status_to_string(st);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace paper

@@ -1,0 +1,36 @@
+// A pen-view page: what a pen plotter would have drawn, as line segments in
+// plot units (y up), each in a screen colour. Relies on the stroked face's
+// tables for text; limits: text in the faces and two directions of the screen.
+#pragma once
+#include <cstdint>
+#include <deque>
+
+namespace paper {
+
+struct PenLine {
+    double x1, y1, x2, y2;  // plot units; equal ends are a dot
+    std::uint8_t colour;    // screen colour 0..7
+};
+
+struct PenPage {
+    std::deque<PenLine> lines;  // in drawing order; a deque grows without copying
+};
+
+// How text is set, in the graphics layer's terms: font 2 the small stroked
+// face, any other the bitmap face (drawn here with the stroked face at the
+// bitmap face's height); direction 1 reads upward; horizontal 0 left,
+// 1 centre, 2 right; vertical 0 bottom, 1 centre, 2 top.
+struct TextStyle {
+    int font, direction, horiz, vert;
+};
+
+// Height in plot units of the screen's text box: 16 rows for the bitmap
+// face, 8 for the stroked face (capitals to baseline).
+double text_box_height(int font);
+
+// Adds the strokes of text (bytes 0x20..0x7F; others take no room) at the
+// plot point (x, y) to the page. Non-finite points draw nothing.
+void add_text(PenPage* page, double x, double y, const char* text, const TextStyle& style,
+              std::uint8_t colour);
+
+}  // namespace paper
