@@ -183,44 +183,47 @@ std::uint64_t digits_number(std::uint64_t x, unsigned bits) {
 
 // A short number: at most 7 digits with at most one point, optionally after
 // spaces and a sign, ending inside the first word after the sign and not
-// followed by an exponent. Its value is m / 10^fraction, negated when neg.
+// followed by an exponent. Its value is m / 10^fraction, negated when neg;
+// ok is false for any other text.
 struct Short {
     std::uint64_t m;
     unsigned fraction;
-    bool neg;
+    bool neg, ok;
 };
 
-// True when the text of the slot (readable up to limit) is a short number.
-// Byte positions are kept as bit positions (8 per byte).
-bool short_number(const char* s, const char* limit, Short* out) {
-    if constexpr (!words_ok) return false;
+// The short number of the slot text s (readable up to limit). Byte
+// positions are kept as bit positions (8 per byte). Inlined into both
+// conversions, so that the result stays in registers.
+[[gnu::always_inline]] inline Short short_number(const char* s, const char* limit) {
+    Short out{0, 0, false, false};
+    if constexpr (!words_ok) return out;
     while (*s == ' ') ++s;
-    out->neg = false;
     if (*s == '+' || *s == '-') {
-        out->neg = *s == '-';
+        out.neg = *s == '-';
         ++s;
     }
-    if (limit - s < 8) return false;
+    if (limit - s < 8) return out;
     const std::uint64_t w = load_word(s);
     const std::uint64_t x = digit_values(w);
     std::uint64_t nd = nondigits(x);
-    if (nd == 0) return false;
+    if (nd == 0) return out;
     const unsigned point = static_cast<unsigned>(std::countr_zero(nd)) & ~7u;  // after the integer digits
     std::uint64_t digits = x;  // the digits, the point taken out
     unsigned end = point;      // where the number ends
     unsigned bits = point;     // bits of digits
     if (((w >> point) & 0xFF) == '.') {
         nd &= nd - 1;
-        if (nd == 0) return false;
+        if (nd == 0) return out;
         end = static_cast<unsigned>(std::countr_zero(nd)) & ~7u;
         bits = end - 8;
         const std::uint64_t keep = (std::uint64_t{1} << point) - 1;
         digits = (x & keep) | ((x >> 8) & ~keep);
     }
-    if (bits == 0 || (((w >> end) | 0x20) & 0xFF) == 'e') return false;
-    out->m = digits_number(digits, bits);
-    out->fraction = (bits - point) / 8;
-    return true;
+    if (bits == 0 || (((w >> end) | 0x20) & 0xFF) == 'e') return out;
+    out.m = digits_number(digits, bits);
+    out.fraction = (bits - point) / 8;
+    out.ok = true;
+    return out;
 }
 
 // Powers of ten as doubles, exact up to 10^22.
@@ -230,8 +233,8 @@ constexpr double pow10_double[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
 
 // One correctly rounded operation on exact operands, as the plain conversion.
 long double real_value(int k) {
-    Short n;
-    if (!short_number(arg[k], arg[k] + slot_size, &n)) return real_value_of(arg[k]);
+    const Short n = short_number(arg[k], arg[k] + slot_size);
+    if (!n.ok) return real_value_of(arg[k]);
     long double v = static_cast<long double>(static_cast<std::int64_t>(n.m));
     if (n.fraction) v /= pow10_exact(static_cast<int>(n.fraction));
     return n.neg ? -v : v;
@@ -242,9 +245,13 @@ long double real_value(int k) {
 // m and k by tests/conversion_proof.cpp. Six or seven decimals can differ
 // there, so they take the extended quotient.
 double real_value_double(int k) {
-    Short n;
-    if (!short_number(arg[k], arg[k] + slot_size, &n)) return static_cast<double>(real_value_of(arg[k]));
-    if (n.fraction > max_double_decimals) return static_cast<double>(real_value(k));
+    const Short n = short_number(arg[k], arg[k] + slot_size);
+    if (!n.ok) return static_cast<double>(real_value_of(arg[k]));
+    if (n.fraction > max_double_decimals) {
+        const long double v = static_cast<long double>(static_cast<std::int64_t>(n.m)) /
+                              pow10_exact(static_cast<int>(n.fraction));
+        return static_cast<double>(n.neg ? -v : v);
+    }
     double v = static_cast<double>(static_cast<std::int64_t>(n.m));
     if (n.fraction) v /= pow10_double[n.fraction];
     return n.neg ? -v : v;
