@@ -58,7 +58,7 @@ def main():
     ap.add_argument("--ratio", action="append", default=[], help="A/B: time of A over time of B")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("commands", nargs="+")
-    args = ap.parse_args()
+    args = ap.parse_intermixed_args()
 
     cmds = [parse_command(c) for c in args.commands]
     names = [c[0] for c in cmds]
