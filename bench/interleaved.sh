@@ -1,7 +1,7 @@
 #!/bin/sh
-# Interleaved whole-process figures: plotview against hp2xx on the curve and
-# the segments, and against an earlier plotview build (OLD) on the curve, the
-# segments and the junk lines, each command once per round in a shuffled
+# Interleaved whole-process figures: plotview against hp2xx on the curve, the
+# segments and the text, and against an earlier plotview build (OLD) on
+# those and the junk lines, each command once per round in a shuffled
 # order (bench/interleave.py), ratios as the median of the per-round ratios.
 # Then peak RSS of one headless run of each drawing (/usr/bin/time -v), and
 # with CALLGRIND=1 the instructions per line of each build (valgrind).
@@ -36,15 +36,17 @@ export SDL_VIDEODRIVER=dummy
 unset DISPLAY WAYLAND_DISPLAY
 
 set -- --rounds "$rounds" \
-    --ratio hp_curve/new_curve --ratio hp_lines/new_lines \
+    --ratio hp_curve/new_curve --ratio hp_lines/new_lines --ratio hp_text/new_text \
     new_curve="$new $dir/curve.plt <$dir/e" new_lines="$new $dir/lines.plt <$dir/e" \
-    new_junk="$new $dir/junk.plt <$dir/e" \
+    new_text="$new $dir/text.plt <$dir/e" new_junk="$new $dir/junk.plt <$dir/e" \
     hp_curve="hp2xx -q -m png -f $dir/curve.png $dir/curve.hpgl" \
-    hp_lines="hp2xx -q -m png -f $dir/lines.png $dir/lines.hpgl"
+    hp_lines="hp2xx -q -m png -f $dir/lines.png $dir/lines.hpgl" \
+    hp_text="hp2xx -q -m png -f $dir/text.png $dir/text.hpgl"
 if [ -n "$old" ]; then
-    set -- "$@" --ratio old_curve/new_curve --ratio old_lines/new_lines --ratio old_junk/new_junk \
+    set -- "$@" --ratio old_curve/new_curve --ratio old_lines/new_lines \
+        --ratio old_text/new_text --ratio old_junk/new_junk \
         old_curve="$old $dir/curve.plt <$dir/e" old_lines="$old $dir/lines.plt <$dir/e" \
-        old_junk="$old $dir/junk.plt <$dir/e"
+        old_text="$old $dir/text.plt <$dir/e" old_junk="$old $dir/junk.plt <$dir/e"
 fi
 echo "build: $new${old:+, earlier build: $old}"
 python3 "$root/bench/interleave.py" "$@"
@@ -52,13 +54,13 @@ python3 "$root/bench/interleave.py" "$@"
 echo
 echo "peak RSS (KiB), one headless run each:"
 for b in "$new" $old; do
-    for d in curve lines junk; do
+    for d in curve lines text junk; do
         kib=$(/usr/bin/time -v "$b" "$dir/$d.plt" <"$dir/e" 2>&1 >/dev/null |
             awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }')
         echo "  $b $d: $kib"
     done
 done
-for d in curve lines; do
+for d in curve lines text; do
     kib=$(/usr/bin/time -v hp2xx -q -m png -f "$dir/$d.png" "$dir/$d.hpgl" 2>&1 >/dev/null </dev/null |
         awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }')
     echo "  hp2xx $d: $kib"
@@ -68,7 +70,7 @@ if [ "${CALLGRIND:-0}" = 1 ]; then
     echo
     echo "instructions per line (callgrind, whole run including start-up):"
     for b in "$new" $old; do
-        for d in curve lines junk; do
+        for d in curve lines text junk; do
             lines=$(wc -l <"$dir/$d.plt")
             ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$b" "$dir/$d.plt" <"$dir/e" 2>&1 >/dev/null |
                 awk '/refs:/ { gsub(/,/, "", $NF); print $NF }')
