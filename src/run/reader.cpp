@@ -226,8 +226,9 @@ struct Short {
     return out;
 }
 
-// Powers of ten as doubles, exact up to 10^22.
+// Powers of ten as doubles (all exact) for up to max_double_decimals decimals.
 constexpr double pow10_double[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+static_assert(sizeof pow10_double / sizeof pow10_double[0] == max_double_decimals + 1);
 
 }  // namespace
 

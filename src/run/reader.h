@@ -1,5 +1,7 @@
 // Command line reader: the line buffer, command byte and argument slots, the
 // splitting of a line, the two value conversions, and DOS text-mode reading.
+// Two layers: the plain procedures (reader_plain.cpp) define it; the run
+// reads through the one-pass reader (reader.cpp), which gives the same slots.
 #pragma once
 #include <cstddef>
 #include <cstdint>
