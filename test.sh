@@ -9,8 +9,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
 tools/require-packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev \
   libbenchmark-dev libpng-dev libsdl2-dev xvfb xauth xdotool x11-apps ghostscript \
-  libcairo2-dev poppler-utils librsvg2-bin hyperfine hp2xx time man-db cups cups-daemon \
-  cups-client cups-core-drivers cups-filters-core-drivers printer-driver-cups-pdf util-linux
+  libcairo2-dev poppler-utils librsvg2-bin hyperfine hp2xx time man-db python3 valgrind cups \
+  cups-daemon cups-client cups-core-drivers cups-filters-core-drivers printer-driver-cups-pdf \
+  util-linux
 # PLOTVIEW_JOBS caps the parallel jobs on a shared machine (default: all cores).
 jobs="${PLOTVIEW_JOBS:-$(nproc)}"
 

@@ -4,6 +4,9 @@
 //   curve  a curve of 1,000,000 short steps with one decimal (D, PD)
 //   text   a text line at each of 100,000 positions, switching between the
 //          stroked and the bitmap font every 50 positions (S2/S4, SI)
+//   junk   1,000,000 lines of 79 random bytes from 0x20 to 0xFF without "/"
+//          (no page break), then a line feed (.plt only): every line is a
+//          full 79-byte piece and a piece of its own line feed
 // The numbers come from a fixed-seed generator, so every run writes the same
 // bytes. Usage: gen_plots DIR
 #include <cmath>
@@ -100,6 +103,28 @@ bool write_text(const std::string& dir) {
     return close_pair(&p);
 }
 
+bool write_junk(const std::string& dir) {
+    std::FILE* f = std::fopen((dir + "/junk.plt").c_str(), "wb");
+    if (!f) {
+        std::perror("junk");
+        return false;
+    }
+    char line[80];
+    for (int i = 0; i < 1000000; ++i) {
+        for (int k = 0; k < 79; ++k) {
+            int c;
+            do c = 0x20 + random_below(0xE0);
+            while (c == '/');
+            line[k] = static_cast<char>(c);
+        }
+        line[79] = '\n';
+        std::fwrite(line, 1, sizeof line, f);
+    }
+    const bool ok = std::fclose(f) == 0;
+    if (!ok) std::perror("close");
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +133,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    return write_lines(dir) && write_curve(dir) && write_text(dir) ? 0 : 1;
+    return write_lines(dir) && write_curve(dir) && write_text(dir) && write_junk(dir) ? 0 : 1;
 }

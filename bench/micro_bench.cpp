@@ -11,6 +11,7 @@
 
 #include "commands/plot_state.h"
 #include "gfx/graphics.h"
+#include "gfx/line_steps.h"
 #include "run/reader.h"
 #include "run/run_driver.h"
 #include "screen/screen.h"
@@ -73,18 +74,24 @@ void BM_read_line(benchmark::State& state) {
     state.SetItemsProcessed(lines);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.size()));
 }
-BENCHMARK(BM_read_line);
+BENCHMARK(BM_read_line);  // the plain layer's read_line
 
-// Reads the curve as the run driver does; after each split line, then(line).
+// Reads the curve through the plain layer (read_line, get_cmd, get_arg), or
+// through the one-pass reader the run driver uses; after each line, then().
 template <typename Then>
-void read_and_split_curve(benchmark::State& state, Then then) {
+void read_and_split_curve(benchmark::State& state, bool one_pass, Then then) {
     const std::string& s = curve();
     std::int64_t lines = 0;
     for (auto _ : state) {
         open_text(s);
-        while (pv::read_line() == pv::ReadResult::line) {
-            pv::get_cmd();
-            if (pv::a[0] != 0) pv::n_arg = pv::get_arg();
+        for (;;) {
+            if (one_pass) {
+                if (pv::read_next() != pv::ReadResult::line) break;
+            } else {
+                if (pv::read_line() != pv::ReadResult::line) break;
+                pv::get_cmd();
+                if (pv::a[0] != 0) pv::n_arg = pv::get_arg();
+            }
             then();
             ++lines;
         }
@@ -93,20 +100,32 @@ void read_and_split_curve(benchmark::State& state, Then then) {
     state.SetItemsProcessed(lines);
 }
 
+void BM_read_and_split_plain(benchmark::State& state) {
+    read_and_split_curve(state, false, [] {});
+}
+BENCHMARK(BM_read_and_split_plain);
 void BM_read_and_split(benchmark::State& state) {
-    read_and_split_curve(state, [] {});
+    read_and_split_curve(state, true, [] {});
 }
 BENCHMARK(BM_read_and_split);
 
 // The stages of the loop one after another: reading and splitting, then the
-// two conversions of each "D" line (then mapping and drawing: run_lines).
+// two conversions of each "D" line as draw takes them (then mapping and
+// drawing: run_lines); the extended conversion rounded afterwards for scale.
 void BM_read_split_convert(benchmark::State& state) {
-    read_and_split_curve(state, [] {
+    read_and_split_curve(state, true, [] {
+        benchmark::DoNotOptimize(pv::real_value_double(0));
+        benchmark::DoNotOptimize(pv::real_value_double(1));
+    });
+}
+BENCHMARK(BM_read_split_convert);
+void BM_read_split_convert_extended(benchmark::State& state) {
+    read_and_split_curve(state, true, [] {
         benchmark::DoNotOptimize(static_cast<double>(pv::real_value(0)));
         benchmark::DoNotOptimize(static_cast<double>(pv::real_value(1)));
     });
 }
-BENCHMARK(BM_read_split_convert);
+BENCHMARK(BM_read_split_convert_extended);
 
 // real_value(k) reads slot k, as the handlers do; real_value_of takes any text.
 // For scale: the same text read and converted in one pass straight from the
@@ -144,6 +163,18 @@ BENCHMARK_CAPTURE(run_real, one_decimal, {"1234.5", "17.3", "-0.4", "880.0\n", "
 BENCHMARK_CAPTURE(run_real, integers, {"100", "2500", "1800\n", "-3", "0"});
 BENCHMARK_CAPTURE(run_real, long_digits, {"123456789012345678901", "0.000000000000000000001234"});
 BENCHMARK_CAPTURE(run_real, outside_exact_powers, {"1.5e100", "7e-300", "123456789e40"});
+
+// real_value_double(k): the same slots as draw and move take them.
+void run_real_double(benchmark::State& state, std::vector<const char*> texts) {
+    pv::reset_reader();
+    const int n = static_cast<int>(texts.size());
+    for (int k = 0; k < n; ++k) std::snprintf(pv::arg[k], sizeof pv::arg[k], "%s", texts[k]);
+    for (auto _ : state)
+        for (int k = 0; k < n; ++k) benchmark::DoNotOptimize(pv::real_value_double(k));
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK_CAPTURE(run_real_double, one_decimal, {"1234.5", "17.3", "-0.4", "880.0\n", "2499.9"});
+BENCHMARK_CAPTURE(run_real_double, integers, {"100", "2500", "1800\n", "-3", "0"});
 
 void BM_real_value_of(benchmark::State& state) {
     const char* texts[] = {"1234.5", "17.3", "-0.4", "880.0\n", "2499.9"};
@@ -210,6 +241,22 @@ void BM_line_clipped(benchmark::State& state) {
     run_lines_of(state, line_set(0, -32768, 32767, -32768, 32767));
 }
 BENCHMARK(BM_line_clipped);
+
+// The two walks of an on-screen line on their own, over the same long lines.
+template <void (*walk)(int, int, int, int, std::uint8_t)>
+void run_walk(benchmark::State& state) {
+    const std::vector<Ends> v = line_set(0, 0, 639, 0, 399);
+    gfx::initgraph(1, 0, "");
+    std::uint8_t c = 0;
+    for (auto _ : state)
+        for (const Ends& e : v) walk(e.x1, e.y1, e.x2, e.y2, ++c & 7);
+    benchmark::DoNotOptimize(gfx::screen().px);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(v.size()));
+}
+void BM_walk_long_plain(benchmark::State& state) { run_walk<gfx::steps::plain>(state); }
+BENCHMARK(BM_walk_long_plain);
+void BM_walk_long_fast(benchmark::State& state) { run_walk<gfx::steps::fast>(state); }
+BENCHMARK(BM_walk_long_fast);
 
 void BM_X_line_short(benchmark::State& state) {
     gfx::initgraph(1, 0, "");

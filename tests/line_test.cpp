@@ -1,13 +1,18 @@
 // The clipped Bresenham line: it must light exactly the on-screen pixels of
-// the unclipped line, whatever the ends.
+// the unclipped line, whatever the ends. The branch-free walk used for lines
+// on the screen must light the pixels of the plain walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "gfx/graphics.h"
+#include "gfx/line_steps.h"
 
 namespace {
 
@@ -79,4 +84,73 @@ TEST(Line, EdgeHuggingAndCornerLines) {
     for (const auto& e : ends)
         EXPECT_EQ(drawn(e[0], e[1], e[2], e[3]), reference(e[0], e[1], e[2], e[3]))
             << e[0] << "," << e[1] << " -> " << e[2] << "," << e[3];
+}
+
+// ---- The branch-free walk of on-screen lines against the Bresenham walk -------------
+
+TEST(LineSteps, MinorOffsetFromTheSlopeIsExactForEveryOnScreenLine) {
+    // Every major length a line between screen pixels can have (up to 639),
+    // every minor length up to it and every step: 87.6 million cases.
+    std::uint64_t cases = 0;
+    for (std::uint32_t major = 1; major < gfx::width; ++major)
+        for (std::uint32_t minor = 0; minor <= major; ++minor) {
+            const std::uint64_t slope = gfx::steps::slope_of(major, minor);
+            for (std::uint32_t i = 0; i <= major; ++i) {
+                const std::uint32_t want = (2 * i * minor + major) / (2 * major);
+                if (gfx::steps::minor_offset(slope, i) != want) {
+                    FAIL() << "major " << major << " minor " << minor << " step " << i;
+                }
+            }
+            cases += major + 1;
+        }
+    EXPECT_EQ(cases, 87586239u);  // the sum of (major + 1)^2
+}
+
+TEST(LineSteps, FastWalkLightsThePixelsOfThePlainWalk) {
+    static gfx::Screen plain;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> px(0, gfx::width - 1), py(0, gfx::height - 1);
+    auto near = [&](int v, int limit) {
+        return std::clamp(v + std::uniform_int_distribution<int>(-3, 3)(rng), 0, limit - 1);
+    };
+    struct Ends {
+        int x1, y1, x2, y2;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Ends> lines;
+        for (int n = 0; n < 200; ++n) {
+            const int x1 = px(rng), y1 = py(rng);
+            // Long, short and axis-parallel lines, and single pixels.
+            const int x2 = n % 4 == 0 ? near(x1, gfx::width) : n % 7 == 0 ? x1 : px(rng);
+            const int y2 = n % 4 == 0 ? near(y1, gfx::height) : n % 5 == 0 ? y1 : py(rng);
+            lines.push_back({x1, y1, x2, y2});
+        }
+        gfx::cleardevice();
+        for (std::size_t n = 0; n < lines.size(); ++n)
+            gfx::steps::plain(lines[n].x1, lines[n].y1, lines[n].x2, lines[n].y2,
+                              static_cast<std::uint8_t>(1 + n % 7));
+        plain = gfx::screen();
+        gfx::cleardevice();
+        for (std::size_t n = 0; n < lines.size(); ++n)
+            gfx::steps::fast(lines[n].x1, lines[n].y1, lines[n].x2, lines[n].y2,
+                             static_cast<std::uint8_t>(1 + n % 7));
+        ASSERT_EQ(std::memcmp(plain.px, gfx::screen().px, sizeof plain.px), 0) << "round " << round;
+    }
+}
+
+TEST(LineSteps, CornerToCornerAndEdgeLines) {
+    const int w = gfx::width - 1, h = gfx::height - 1;
+    const int ends[][4] = {{0, 0, w, h}, {w, h, 0, 0}, {0, h, w, 0}, {w, 0, 0, h}, {0, 0, w, 0},
+                           {0, h, 0, 0}, {0, 0, h, h}, {h, h, 0, 0}, {5, 5, 5, 5}, {0, 0, 1, 1},
+                           {w, h, w - 1, h}, {0, 0, w, 1}, {0, 1, w, 0}, {0, 0, 1, h}};
+    static gfx::Screen plain;
+    for (const auto& e : ends) {
+        gfx::cleardevice();
+        gfx::steps::plain(e[0], e[1], e[2], e[3], 7);
+        plain = gfx::screen();
+        gfx::cleardevice();
+        gfx::steps::fast(e[0], e[1], e[2], e[3], 7);
+        EXPECT_EQ(std::memcmp(plain.px, gfx::screen().px, sizeof plain.px), 0)
+            << e[0] << "," << e[1] << " to " << e[2] << "," << e[3];
+    }
 }

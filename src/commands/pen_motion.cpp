@@ -13,15 +13,15 @@ bool is_stop(int k) { return arg[k][0] == '*'; }
 void move() {
     for (int k = 0; k < n_arg; ++k)
         if (is_stop(k)) return;
-    ps.xc = static_cast<double>(real_value(0));
-    ps.yc = static_cast<double>(real_value(1));
+    ps.xc = real_value_double(0);
+    ps.yc = real_value_double(1);
 }
 
 void draw() {
     for (int i = 0; i < n_arg; i += 2) {
         if (is_stop(i) || is_stop(i + 1)) return;
-        ps.xp = static_cast<double>(real_value(i));
-        ps.yp = static_cast<double>(real_value(i + 1));
+        ps.xp = real_value_double(i);
+        ps.yp = real_value_double(i + 1);
         X_line(ps.xc, ps.yc, ps.xp, ps.yp, ps.ic, ps.ls);
         ps.xc = ps.xp;
         ps.yc = ps.yp;

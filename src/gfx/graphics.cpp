@@ -2,6 +2,7 @@
 // a static 640 x 400 byte-per-pixel screen. Relies on the standard library.
 // Lines are one pixel wide and solid; there is a single page.
 #include "gfx/graphics.h"
+#include "gfx/line_steps.h"
 
 #include <cstdint>
 #include <cstring>
@@ -142,9 +143,13 @@ void draw_clipped(const Axis& major, const Axis& minor, std::int64_t nmaj,
     }
 }
 
-// The same steps for a line whose ends are both on the screen, where no
+}  // namespace
+
+namespace steps {
+
+// The Bresenham walk for a line whose ends are both on the screen, where no
 // step needs clipping (the start is step 0: minor offset 0, remainder nmaj).
-void draw_visible(int x1, int y1, int x2, int y2, std::uint8_t c) {
+void plain(int x1, int y1, int x2, int y2, std::uint8_t c) {
     const int dx = x2 - x1, dy = y2 - y1;
     int nmaj = dx < 0 ? -dx : dx, nmin = dy < 0 ? -dy : dy;
     std::ptrdiff_t step_major = dx < 0 ? -1 : 1, step_minor = dy < 0 ? -width : width;
@@ -166,6 +171,36 @@ void draw_visible(int x1, int y1, int x2, int y2, std::uint8_t c) {
         *p = c;
     }
 }
+
+// The same pixels with each minor offset from the running product
+// 2^31 + i*slope (see minor_offset): no branch per pixel, where the walk's
+// minor step is taken unpredictably on random slopes.
+void fast(int x1, int y1, int x2, int y2, std::uint8_t c) {
+    const int dx = x2 - x1, dy = y2 - y1;
+    int nmaj = dx < 0 ? -dx : dx, nmin = dy < 0 ? -dy : dy;
+    std::ptrdiff_t step_major = dx < 0 ? -1 : 1, step_minor = dy < 0 ? -width : width;
+    if (nmaj < nmin) {
+        std::swap(nmaj, nmin);
+        std::swap(step_major, step_minor);
+    }
+    std::uint8_t* const start = &the_screen.px[y1][x1];
+    if (nmaj == 0) {
+        *start = c;
+        return;
+    }
+    const std::uint64_t slope = slope_of(static_cast<std::uint32_t>(nmaj), static_cast<std::uint32_t>(nmin));
+    std::uint64_t acc = std::uint64_t{1} << 31;
+    std::ptrdiff_t along = 0;  // offset of step i along the major axis
+    for (int count = nmaj; count >= 0; --count) {
+        start[along + static_cast<std::ptrdiff_t>(acc >> 32) * step_minor] = c;
+        along += step_major;
+        acc += slope;
+    }
+}
+
+}  // namespace steps
+
+namespace {
 
 bool on_screen(int x, int y) {
     return static_cast<unsigned>(x) < unsigned{width} && static_cast<unsigned>(y) < unsigned{height};
@@ -196,8 +231,15 @@ void line(int x1, int y1, int x2, int y2) {
     // its events and now and then shows the screen); other calls cost one test.
     count_draw();
     const std::uint8_t c = static_cast<std::uint8_t>(colour_number & 7);
-    if (on_screen(x1, y1) && on_screen(x2, y2)) draw_visible(x1, y1, x2, y2, c);
-    else draw_partly_visible(x1, y1, x2, y2, c);
+    if (on_screen(x1, y1) && on_screen(x2, y2)) {
+        // Short lines, such as a curve's steps, walk: the slope's division
+        // would cost more than the few branches it saves.
+        const int dx = x2 - x1, dy = y2 - y1;
+        if (dx < 16 && dx > -16 && dy < 16 && dy > -16) steps::plain(x1, y1, x2, y2, c);
+        else steps::fast(x1, y1, x2, y2, c);
+    } else {
+        draw_partly_visible(x1, y1, x2, y2, c);
+    }
 }
 
 }  // namespace gfx

@@ -1,5 +1,7 @@
 // Command line reader: the line buffer, command byte and argument slots, the
 // splitting of a line, the two value conversions, and DOS text-mode reading.
+// Two layers: the plain procedures (reader_plain.cpp) define it; the run
+// reads through the one-pass reader (reader.cpp), which gives the same slots.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +26,20 @@ std::int16_t get_arg();
 long double real_value_of(const char* text);
 std::int16_t int_value_of(const char* text);
 
-// The conversions of slot k.
+// The conversions of slot k: the value with its 64-bit significand (for
+// sums that add it unrounded), the same rounded to a double (for a handler
+// that stores it), and the integer value.
 long double real_value(int k);
+double real_value_double(int k);
 inline std::int16_t int_value(int k) { return int_value_of(arg[k]); }
+
+// Powers of ten exact in a 64-bit significand: 10^27 = 2^27 * 5^27 and
+// 5^27 < 2^64.
+constexpr int max_exact_pow10 = 27;
+long double pow10_exact(int e);  // 0 <= e <= max_exact_pow10
+// Decimals up to which a short number's quotient in double arithmetic equals
+// the extended quotient rounded to a double.
+constexpr unsigned max_double_decimals = 5;
 
 // Resets the buffer, slots and count to their program-start state.
 void reset_reader();
@@ -37,9 +50,14 @@ void open_source(std::FILE* f);
 void open_source(const unsigned char* data, std::size_t n);
 
 enum class ReadResult { line, end, error };
-// Reads the next line (at most 79 bytes, stopping after a line feed) into a.
-// A line during which a read error occurs is dropped (error).
+// The plain layer: reads the next line (at most 79 bytes, stopping after a
+// line feed) into a. A line during which a read error occurs is dropped
+// (error). get_cmd and get_arg then take it apart.
 ReadResult read_line();
+// The one-pass layer the run uses: reads the next line and leaves comand,
+// the slots and n_arg as read_line, get_cmd and (when argument text remains)
+// get_arg would; the line buffer a is not kept.
+ReadResult read_next();
 // errno of the read error, when read_line returned error.
 int read_error();
 

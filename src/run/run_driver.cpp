@@ -25,10 +25,8 @@ namespace pv {
 
 bool run_lines(void (*tick)()) {
     for (std::uint32_t n = 1;; ++n) {
-        const ReadResult r = read_line();
+        const ReadResult r = read_next();  // read_line, get_cmd and get_arg in one pass
         if (r != ReadResult::line) return r == ReadResult::end;
-        get_cmd();
-        if (a[0] != 0) n_arg = get_arg();
         if (Handler h = find_handler(comand)) h();
         if (gfx::viewer_closed()) return true;
         if (tick && (n & 0xFFFFu) == 0) tick();

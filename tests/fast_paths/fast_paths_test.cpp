@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/reader_layers.h"
 #include "commands/plot_state.h"
 #include "gfx/graphics.h"
 #include "run/reader.h"
@@ -535,5 +536,80 @@ TEST(FastPlot, ScreenMatchesTheReferenceRenderer) {
             }
         EXPECT_EQ(differ, 0) << "seed " << seed;
         EXPECT_GT(lit, 20000) << "seed " << seed;  // the plot really draws
+    }
+}
+
+// ---- The one-pass reader against the plain layer ----------------------------------
+
+namespace {
+
+std::string describe(const std::string& bytes, long line) {
+    return "first difference at line " + std::to_string(line) + " of a file of " +
+           std::to_string(bytes.size()) + " bytes";
+}
+
+// Files at the edges the one-pass reader treats apart: pieces of 78 to 80
+// bytes, a carriage return, Ctrl-Z, NUL or tab at every place of a piece,
+// the end of the window within a piece's reach, more than 20 fields, and
+// slots left over from longer lines.
+std::vector<std::string> edge_files() {
+    std::vector<std::string> files;
+    const std::string specials[] = {"\r", "\x1a", std::string(1, '\0'), "\t", ",", " ", "\xA4", "\n"};
+    for (int n = 0; n <= 82; ++n) {
+        std::string digits(static_cast<std::size_t>(n), '1');
+        for (std::size_t i = 2; i < digits.size(); i += 3) digits[i] = ',';
+        files.push_back("D" + digits + "\nM1,2,3,4,5,6,7,8\nD9\n");
+        files.push_back(std::string(static_cast<std::size_t>(n), ' ') + "D1,2\n");
+        files.push_back("P " + std::string(static_cast<std::size_t>(n), 'x') + "\nP\xA4y\x01z\n");
+        for (const std::string& c : specials) {
+            std::string line = "D" + std::string(78, '3') + "\n";
+            if (static_cast<std::size_t>(n) < line.size()) line.replace(static_cast<std::size_t>(n), 1, c);
+            files.push_back(line + "M1,2\n" + line);
+            // The same near the end of the file, where the window ends
+            // within a piece's reach.
+            files.push_back(std::string(static_cast<std::size_t>(n), '\n') + line);
+        }
+    }
+    files.push_back("D" + std::string(39, ',') + "\n");                 // a comma field each
+    files.push_back("D1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22\n");
+    files.push_back("D1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,\n");
+    files.push_back("D1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,\n");
+    files.push_back("M5,");
+    files.push_back("M5");
+    files.push_back("H");
+    files.push_back(",5,,6\n\n   \n \t\nP\n");
+    files.push_back("D1,2\r\n\r\r\rM3\r,4\r\n\x1a" "D5,6\n");
+    return files;
+}
+
+}  // namespace
+
+TEST(ReaderLayers, OnePassSeesEveryLineAsThePlainLayer) {
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        const std::string bytes = Text(1000 + seed).file(20000);
+        const long d = layers::first_difference(bytes);
+        ASSERT_EQ(d, -1) << "seed " << seed << ": " << describe(bytes, d);
+    }
+    for (const std::string& bytes : edge_files()) {
+        const long d = layers::first_difference(bytes);
+        ASSERT_EQ(d, -1) << describe(bytes, d);
+    }
+}
+
+TEST(ReaderLayers, OnePassSeesEveryLineAsThePlainLayerFromAFileAcrossRefills) {
+    // Several windows of 64 KiB, so that pieces straddle refills.
+    const std::string bytes = Text(77).file(400000);
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    const long d = layers::first_difference(bytes, f);
+    std::fclose(f);
+    EXPECT_EQ(d, -1) << describe(bytes, d);
+}
+
+TEST(ReaderLayers, SameScreensThroughEitherLayer) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        EXPECT_TRUE(layers::same_screens(random_plot(seed, 6000))) << "plot seed " << seed;
+        EXPECT_TRUE(layers::same_screens(Text(seed).file(30000))) << "text seed " << seed;
     }
 }

@@ -2,28 +2,22 @@
 // reader, the command table, every handler and the graphics layer. Each input
 // starts from the program-start state. The page-break wait is answered at once
 // by a key source that always gives Return, so "/" neither blocks nor exits.
+// Every input also goes through both reader layers, which must see every line
+// alike and draw the same screen.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "../support/fresh_run.h"
+#include "../support/reader_layers.h"
 #include "commands/plot_state.h"
 #include "host/console.h"
 #include "gfx/graphics.h"
 #include "run/reader.h"
 #include "run/run_driver.h"
 #include "screen/screen.h"
-
-namespace {
-
-int return_key(bool* closed) {
-    *closed = false;
-    return 13;
-}
-const con::KeySource instant_return{return_key, nullptr};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Keep the page-break prompts out of the fuzzer's report (it writes to
@@ -34,9 +28,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fresh::start();
-    con::set_key_source(&instant_return);
+    con::set_key_source(&layers::instant_return);
     pv::open_source(data, size);
     // A block of memory has no read error; a false here is a reader fault.
     if (!pv::run_lines()) std::abort();
+    con::set_key_source(nullptr);
+
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (layers::first_difference(bytes) >= 0) {
+        std::fputs("fuzz_run: the reader layers differ\n", stderr);
+        std::abort();
+    }
+    if (!layers::same_screens(bytes)) {
+        std::fputs("fuzz_run: the reader layers draw different screens\n", stderr);
+        std::abort();
+    }
     return 0;
 }

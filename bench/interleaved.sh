@@ -1,0 +1,81 @@
+#!/bin/sh
+# Interleaved whole-process figures: plotview against hp2xx on the curve, the
+# segments and the text, and against an earlier plotview build (OLD) on
+# those and the junk lines, each command once per round in a shuffled
+# order (bench/interleave.py), ratios as the median of the per-round ratios.
+# Then peak RSS of one headless run of each drawing (/usr/bin/time -v), and
+# with CALLGRIND=1 the instructions per line of each build (valgrind).
+#
+# Usage: bench/interleaved.sh [BUILD_DIR]   (default: build)
+# Environment: ROUNDS (default 20); OLD=path/to/plotview of an earlier build
+# (its figures are left out without it); CALLGRIND=1; KEEP=1 keeps the
+# drawings. Needs hp2xx, python3, GNU time; valgrind for CALLGRIND=1.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+case $build in /*) ;; *) build=$(pwd)/$build ;; esac
+new=$build/plotview
+old=${OLD:-}
+rounds=${ROUNDS:-20}
+for tool in hp2xx python3 /usr/bin/time; do
+    command -v "$tool" >/dev/null 2>&1 || {
+        echo "interleaved.sh: $tool is missing (apt-get install hp2xx python3 time)" >&2
+        exit 1
+    }
+done
+[ -x "$new" ] && [ -x "$build/gen_plots" ] || { echo "interleaved.sh: build $build first" >&2; exit 1; }
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/plotview-bench.XXXXXX")
+if [ "${KEEP:-0}" = 1 ]; then echo "drawings kept in $dir"; else trap 'rm -rf "$dir"' EXIT; fi
+"$build/gen_plots" "$dir"
+printf e >"$dir/e"
+
+# Headless: the figures are of drawing, not presenting.
+export SDL_VIDEODRIVER=dummy
+unset DISPLAY WAYLAND_DISPLAY
+
+set -- --rounds "$rounds" \
+    --ratio hp_curve/new_curve --ratio hp_lines/new_lines --ratio hp_text/new_text \
+    new_curve="$new $dir/curve.plt <$dir/e" new_lines="$new $dir/lines.plt <$dir/e" \
+    new_text="$new $dir/text.plt <$dir/e" new_junk="$new $dir/junk.plt <$dir/e" \
+    hp_curve="hp2xx -q -m png -f $dir/curve.png $dir/curve.hpgl" \
+    hp_lines="hp2xx -q -m png -f $dir/lines.png $dir/lines.hpgl" \
+    hp_text="hp2xx -q -m png -f $dir/text.png $dir/text.hpgl"
+if [ -n "$old" ]; then
+    set -- "$@" --ratio old_curve/new_curve --ratio old_lines/new_lines \
+        --ratio old_text/new_text --ratio old_junk/new_junk \
+        old_curve="$old $dir/curve.plt <$dir/e" old_lines="$old $dir/lines.plt <$dir/e" \
+        old_text="$old $dir/text.plt <$dir/e" old_junk="$old $dir/junk.plt <$dir/e"
+fi
+echo "build: $new${old:+, earlier build: $old}"
+python3 "$root/bench/interleave.py" "$@"
+
+echo
+echo "peak RSS (KiB), one headless run each:"
+for b in "$new" $old; do
+    for d in curve lines text junk; do
+        kib=$(/usr/bin/time -v "$b" "$dir/$d.plt" <"$dir/e" 2>&1 >/dev/null |
+            awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }')
+        echo "  $b $d: $kib"
+    done
+done
+for d in curve lines text; do
+    kib=$(/usr/bin/time -v hp2xx -q -m png -f "$dir/$d.png" "$dir/$d.hpgl" 2>&1 >/dev/null </dev/null |
+        awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }')
+    echo "  hp2xx $d: $kib"
+done
+
+if [ "${CALLGRIND:-0}" = 1 ]; then
+    echo
+    echo "instructions per line (callgrind, whole run including start-up):"
+    for b in "$new" $old; do
+        for d in curve lines text junk; do
+            lines=$(wc -l <"$dir/$d.plt")
+            ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$b" "$dir/$d.plt" <"$dir/e" 2>&1 >/dev/null |
+                awk '/refs:/ { gsub(/,/, "", $NF); print $NF }')
+            awk -v b="$b" -v d="$d" -v ir="$ir" -v n="$lines" \
+                'BEGIN { printf "  %s %s: %d instructions, %.0f per line\n", b, d, ir, ir / n }'
+        done
+    done
+fi

@@ -1,0 +1,137 @@
+// The two reader layers side by side: the plain procedures (read_line,
+// get_cmd, get_arg, the conversions of a text) and the one-pass reader with
+// the slot conversions the handlers use. Each runs a command file from the
+// program-start state and records, after every line, what a handler can see;
+// the screens of whole runs through either layer are compared too.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fresh_run.h"
+#include "gfx/graphics.h"
+#include "host/console.h"
+#include "run/command_table.h"
+#include "run/reader.h"
+
+namespace layers {
+
+// What a handler can see after one line: the command byte, the count and
+// every slot's text, with the three conversions of each slot as the bits of
+// the values.
+struct Seen {
+    pv::ReadResult result;
+    signed char comand;
+    std::int16_t n_arg;
+    std::string slot[pv::n_slots];
+    unsigned char real[pv::n_slots][10];
+    double real_double[pv::n_slots];
+    std::int16_t integer[pv::n_slots];
+
+    bool operator==(const Seen& o) const {
+        if (result != o.result || comand != o.comand || n_arg != o.n_arg) return false;
+        for (int k = 0; k < pv::n_slots; ++k) {
+            if (slot[k] != o.slot[k] || std::memcmp(real[k], o.real[k], 10) != 0 ||
+                integer[k] != o.integer[k])
+                return false;
+            // Bit for bit, a NaN's payload included.
+            if (std::memcmp(&real_double[k], &o.real_double[k], sizeof(double)) != 0) return false;
+        }
+        return true;
+    }
+};
+
+// The ten bytes of an x87 extended value (the padding is not compared).
+inline void extended_bits(long double v, unsigned char* out) {
+    unsigned char raw[sizeof(long double)];
+    std::memcpy(raw, &v, sizeof raw);
+    std::memcpy(out, raw, 10);
+}
+
+inline Seen seen_now(pv::ReadResult r, bool one_pass) {
+    Seen s{r, pv::comand, pv::n_arg, {}, {}, {}, {}};
+    for (int k = 0; k < pv::n_slots; ++k) {
+        s.slot[k] = pv::arg[k];
+        const long double v = one_pass ? pv::real_value(k) : pv::real_value_of(pv::arg[k]);
+        extended_bits(v, s.real[k]);
+        s.real_double[k] = one_pass ? pv::real_value_double(k) : static_cast<double>(v);
+        s.integer[k] = one_pass ? pv::int_value(k) : pv::int_value_of(pv::arg[k]);
+    }
+    return s;
+}
+
+// Every line through one layer, from the program-start state: the bytes
+// from memory, or from the stream f (read from its start) when given.
+inline std::vector<Seen> read_all(const std::string& bytes, bool one_pass, std::FILE* f = nullptr) {
+    pv::reset_reader();
+    if (f) {
+        std::rewind(f);
+        pv::open_source(f);
+    } else {
+        pv::open_source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    }
+    std::vector<Seen> out;
+    for (;;) {
+        pv::ReadResult r;
+        if (one_pass) {
+            r = pv::read_next();
+        } else {
+            r = pv::read_line();
+            if (r == pv::ReadResult::line) {
+                pv::get_cmd();
+                if (pv::a[0] != 0) pv::n_arg = pv::get_arg();
+            }
+        }
+        out.push_back(seen_now(r, one_pass));
+        if (r != pv::ReadResult::line) return out;
+    }
+}
+
+// Index of the first line the two layers see differently, or -1.
+inline long first_difference(const std::string& bytes, std::FILE* f = nullptr) {
+    const std::vector<Seen> plain = read_all(bytes, false, f);
+    const std::vector<Seen> fast = read_all(bytes, true, f);
+    const std::size_t n = plain.size() < fast.size() ? plain.size() : fast.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(plain[i] == fast[i])) return static_cast<long>(i);
+    return plain.size() == fast.size() ? -1 : static_cast<long>(n);
+}
+
+// Page breaks answered at once with Return, so that "/" neither blocks nor
+// ends the run.
+inline int return_key(bool* closed) {
+    *closed = false;
+    return 13;
+}
+inline const con::KeySource instant_return{return_key, nullptr};
+
+// The screen after a whole run through one layer: the run driver's loop,
+// or the same loop over the plain procedures.
+inline void run_screen(const std::string& bytes, bool one_pass, gfx::Screen* out) {
+    fresh::start();
+    con::set_key_source(&instant_return);
+    pv::open_source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (one_pass) {
+        pv::run_lines();
+    } else {
+        while (pv::read_line() == pv::ReadResult::line) {
+            pv::get_cmd();
+            if (pv::a[0] != 0) pv::n_arg = pv::get_arg();
+            if (pv::Handler h = pv::find_handler(pv::comand)) h();
+        }
+    }
+    con::set_key_source(nullptr);
+    *out = gfx::screen();
+}
+
+inline bool same_screens(const std::string& bytes) {
+    static gfx::Screen plain, fast;
+    run_screen(bytes, false, &plain);
+    run_screen(bytes, true, &fast);
+    return std::memcmp(plain.px, fast.px, sizeof plain.px) == 0;
+}
+
+}  // namespace layers
