@@ -119,7 +119,9 @@ int run_main(int argc, char** argv) {
         con::end_run(1);
     }
     open_source(f);
-    const bool complete = run_lines();
+    // Lines that draw nothing still give the presenter its turn now and then,
+    // so that a window is answered (and can end the run) while they are read.
+    const bool complete = run_lines(gfx::presenter_turn);
     err = read_error();
     std::fclose(f);
     if (gfx::viewer_closed()) con::end_run(0);  // the window was closed while drawing

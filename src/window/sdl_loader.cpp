@@ -41,6 +41,7 @@ const Api* try_load() {
     }
     PLOTVIEW_SDL_FUNCTIONS(PLOTVIEW_SDL_RESOLVE)
 #undef PLOTVIEW_SDL_RESOLVE
+    resolve(handle, "SDL_GetWindowWMInfo", &api.GetWindowWMInfo);  // optional
     return &api;
 }
 

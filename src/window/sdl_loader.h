@@ -6,6 +6,8 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+struct SDL_SysWMinfo;  // SDL_syswm.h
+
 namespace sdl {
 
 // The SDL2 functions the window uses (SDL_BlitSurface is a macro for UpperBlit).
@@ -15,12 +17,18 @@ namespace sdl {
     X(PollEvent) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)       \
     X(CreateRGBSurfaceWithFormat) X(FreeSurface) X(LockSurface) X(UnlockSurface)              \
     X(MapRGB) X(FillRect) X(UpperBlit) X(IntersectRect)                                       \
-    X(GetTicks64) X(GetPerformanceCounter) X(GetPerformanceFrequency)
+    X(GetTicks64) X(GetPerformanceCounter) X(GetPerformanceFrequency)                         \
+    X(LogSetOutputFunction) X(GetWindowFlags) X(SetWindowFullscreen) X(ShowWindow)            \
+    X(GetWindowBordersSize) X(GetWindowDisplayIndex) X(GetWindowSize) X(SetWindowSize)        \
+    X(SetWindowIcon)
 
 struct Api {
 #define PLOTVIEW_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
     PLOTVIEW_SDL_FUNCTIONS(PLOTVIEW_SDL_MEMBER)
 #undef PLOTVIEW_SDL_MEMBER
+    // SDL_GetWindowWMInfo, declared here without SDL_syswm.h (which brings
+    // the window systems' headers); null when the library lacks it.
+    SDL_bool (*GetWindowWMInfo)(SDL_Window*, SDL_SysWMinfo*) = nullptr;
 };
 
 // The loaded functions, or null when the library or one of its functions is

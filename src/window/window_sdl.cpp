@@ -2,17 +2,18 @@
 // in-memory 640 x 400 screen at a whole scale, with the console's 80 x 25 text
 // screen over it, white text on a transparent ground as on the machine.
 // Relies on SDL2's window surface (software, nearest-neighbour by construction),
-// loaded at run time only once a display may be usable (sdl_loader), and on
-// the console's key-source and output-observer hooks; driven through the
-// graphics layer's presenter hook. Limits: while the file is read without
-// any drawing, events wait for the next drawing call;
-// only printable ASCII, Return, Enter, Backspace, Tab and Escape are keys.
+// brought up in the background (opener) only once a display may be usable,
+// and on the console's key-source and output-observer hooks; driven through
+// the graphics layer's presenter hook. Limits: only printable ASCII, Return,
+// Enter, Backspace, Tab and Escape are keys; F11 and Alt+Return switch full
+// screen, Ctrl+Q and Ctrl+W close.
 #include <algorithm>
 #include <cstddef>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include <strings.h>
@@ -20,9 +21,14 @@
 #include "host/console.h"
 #include "gfx/font_bitmap.h"
 #include "gfx/graphics.h"
+#include "window/error_mirror.h"
+#include "window/icon_data.h"
+#include "window/opener.h"
 #include "window/sdl_loader.h"
 #include "window/text_screen.h"
 #include "window/window.h"
+#include "window/window_policy.h"
+#include "window/x11_title.h"
 
 namespace win {
 
@@ -62,12 +68,24 @@ struct Window {
     bool geometry_changed = true;     // the whole surface must be repainted
     bool exposed = false;             // the window needs its surface again
     bool closed = false;
+    bool opening = false;             // the opener is at work
     Uint64 last_tick = 0;             // ms: events last handled while drawing
     Uint64 next_present = 0;          // ms: earliest present while drawing
     std::string caption;
     TextScreen text;
     KeyQueue keys;
+    // Lines written on standard error, shown at the bottom of the text layer
+    // until their time is up.
+    struct Note {
+        std::string text;
+        Uint64 until;  // ms
+    };
+    std::deque<Note> notes;
+    std::string partial_note;         // a line not yet ended
 } w;
+
+constexpr std::size_t max_notes = 4;
+constexpr Uint64 note_ms = 6000;
 
 // SDL2's functions; set once the library is loaded, before the window exists.
 const sdl::Api* api = nullptr;
@@ -79,28 +97,6 @@ bool headless_by_request() {
     // Without a desktop session, do not let SDL take over a console screen.
     if (!driver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return true;
     return false;
-}
-
-// Title text: the file name with bytes that are not UTF-8 shown as "?".
-std::string title_text(const std::string& name) {
-    std::string t = "plotview \xE2\x80\x94 ";
-    const auto* s = reinterpret_cast<const unsigned char*>(name.data());
-    const std::size_t n = name.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = len > 0 && i + len <= n && !(c < 0x20 || c == 0x7F);
-        for (std::size_t k = 1; ok && k < len; ++k) ok = (s[i + k] >> 6) == 2;
-        if (ok && len == 2 && c < 0xC2) ok = false;  // overlong
-        if (ok) {
-            t.append(name, i, len);
-            i += len;
-        } else {
-            t.push_back('?');
-            ++i;
-        }
-    }
-    return t;
 }
 
 // X11 converts window titles by the C library's character type locale, which
@@ -234,10 +230,17 @@ void paint(SDL_Surface* t, const Area& a) {
         }
     }
     // The text screen over it: glyph pixels in white, the ground stays.
-    // Cells outside the area are painted again unchanged.
-    for (int r = 0; r < text_rows; ++r)
+    // Cells outside the area are painted again unchanged. The notes take the
+    // bottom rows.
+    const int note_rows = static_cast<int>(w.notes.size());
+    for (int r = 0; r < text_rows; ++r) {
+        const int n = r - (text_rows - note_rows);
+        const std::string* note = n >= 0 ? &w.notes[static_cast<std::size_t>(n)].text : nullptr;
         for (int c = 0; c < text_cols; ++c) {
-            const unsigned char ch = w.text.cell[r][c];
+            const unsigned char ch =
+                note ? (c < static_cast<int>(note->size()) ? static_cast<unsigned char>((*note)[c]) : 0)
+                     : w.text.cell[r][c];
+            if (note && !ch) break;
             const std::uint8_t* g = ch ? glyph(ch) : nullptr;
             if (!g) continue;
             for (int gy = 0; gy < gfx::font::bitmap_height; ++gy)
@@ -247,6 +250,7 @@ void paint(SDL_Surface* t, const Area& a) {
                                    w.oy + (r * gfx::font::bitmap_height + gy) * k, k,
                                    w.text_colour);
         }
+    }
 }
 
 void present() {
@@ -312,6 +316,30 @@ int key_of(const SDL_KeyboardEvent& k) {
     }
 }
 
+void toggle_fullscreen() {
+    const bool full = (api->GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    // The desktop's own mode: the picture stays at a whole scale, letterboxed
+    // in the surface as in any other window size.
+    api->SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    w.surface = nullptr;
+}
+
+// The window's own keys, as desktop programs have them; true when taken.
+bool window_key(const SDL_KeyboardEvent& k) {
+    const Uint16 mod = k.keysym.mod;
+    const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
+    const SDL_Keycode sym = k.keysym.sym;
+    if (sym == SDLK_F11 || (alt && !ctrl && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER))) {
+        if (!k.repeat) toggle_fullscreen();
+        return true;
+    }
+    if (ctrl && !alt && (sym == SDLK_q || sym == SDLK_w)) {
+        w.closed = true;  // as closing the window
+        return true;
+    }
+    return false;
+}
+
 // Takes every waiting event: keys into the queue, resizes and exposures
 // noted, a close request remembered.
 void pump() {
@@ -338,6 +366,7 @@ void pump() {
             }
             break;
         case SDL_KEYDOWN: {
+            if (window_key(e.key)) break;
             const int k = key_of(e.key);
             if (k >= 0) w.keys.push(static_cast<unsigned char>(k));
             break;
@@ -347,14 +376,104 @@ void pump() {
     }
 }
 
+// Notes whose time is up leave the text layer.
+void expire_notes(Uint64 now) {
+    while (!w.notes.empty() && w.notes.front().until <= now) {
+        w.notes.pop_front();
+        w.text.dirty = true;
+    }
+}
+
+// Standard error's bytes: each line becomes a note (printable ASCII, at
+// most a row long).
+void observe_errors(const char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c != '\n') {
+            if (w.partial_note.size() < text_cols) w.partial_note.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+            continue;
+        }
+        if (w.notes.size() == max_notes) w.notes.pop_front();
+        w.notes.push_back({w.partial_note, api->GetTicks64() + note_ms});
+        w.partial_note.clear();
+        w.text.dirty = true;
+    }
+}
+
+void set_title() {
+    const std::string title = title_text(w.caption);
+    {
+        const Utf8Titles utf8;
+        api->SetWindowTitle(w.window, title.c_str());
+    }
+    set_icccm_title(*api, w.window, title);
+}
+
+void set_icon() {
+    SDL_Surface* s = api->CreateRGBSurfaceWithFormat(0, icon::size, icon::size, 32,
+                                                     SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    if (SDL_MUSTLOCK(s) && api->LockSurface(s) != 0) {
+        api->FreeSurface(s);
+        return;
+    }
+    for (int y = 0; y < icon::size; ++y) {
+        std::uint32_t* row = target_row(s, y);
+        for (int x = 0; x < icon::size; ++x) {
+            const unsigned char c = icon::pixels[y][x];
+            row[x] = c == icon::clear ? 0u : 0xFF000000u | gfx::rgb[c & 7];
+        }
+    }
+    if (SDL_MUSTLOCK(s)) api->UnlockSurface(s);
+    api->SetWindowIcon(w.window, s);
+    api->FreeSurface(s);
+}
+
+// The opened window, now shown: title, icon, its size with the decorations
+// the window manager gave it, keys and the first picture.
+void show(const opener::Opened& o) {
+    api = o.api;
+    w.window = o.window;
+    set_title();
+    set_icon();
+    api->SetWindowMinimumSize(w.window, gfx::width, gfx::height);
+    api->ShowWindow(w.window);
+    // Now that it is mapped the decorations are known: the window, with
+    // them, stays within 90 % of the usable desktop.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_Rect usable;
+    if (api->GetWindowBordersSize(w.window, &top, &left, &bottom, &right) == 0 &&
+        api->GetDisplayUsableBounds(api->GetWindowDisplayIndex(w.window), &usable) == 0) {
+        int cw = 0, ch = 0;
+        api->GetWindowSize(w.window, &cw, &ch);
+        const int k = desktop_scale(usable.w, usable.h, left + right, top + bottom);
+        if (k * gfx::width < cw) api->SetWindowSize(w.window, k * gfx::width, k * gfx::height);
+    }
+    api->StartTextInput();
+    // Nothing is shut down at exit: the system closes the window with the
+    // connection, and an exit caused by a lost display connection must not
+    // call into it again.
+    w.last_tick = api->GetTicks64();
+    mirror_stderr(observe_errors);
+    pump();
+    acquire_surface();  // set up with start-up, apart from the timed presents
+    timed_present();
+}
+
+// Takes the window from the opener when it is ready (with wait: waiting
+// while the opening is within its time limit); false while there is none.
+bool adopt(bool wait);
+
 // The console's second key source; called while the console waits for a key,
 // so the screen is shown at every wait.
 int poll_keys(bool* closed) {
+    if (!w.window && !adopt(true)) return -1;  // no window after all: the console reads alone
     pump();
     if (w.closed) {
         *closed = true;
         return -1;
     }
+    expire_notes(api->GetTicks64());
     if (changed()) present();
     return w.keys.pop();
 }
@@ -363,75 +482,59 @@ int no_fd() { return -1; }
 
 const con::KeySource key_source{poll_keys, no_fd};
 
+bool adopt(bool wait) {
+    if (!w.opening) return w.window != nullptr;
+    opener::Opened o{};
+    switch (opener::take(wait, &o)) {
+    case opener::Result::pending: return false;
+    case opener::Result::ready:
+        w.opening = false;
+        show(o);
+        return true;
+    case opener::Result::none: break;
+    }
+    w.opening = false;
+    con::set_key_source(nullptr);
+    con::set_output_observer(nullptr);
+    return false;
+}
+
 void observe_output(const char* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) w.text.feed(static_cast<unsigned char>(bytes[i]));
 }
 
 void set_caption(const char* name) {
     w.caption = name ? name : "";
-    if (!w.window) return;
-    const Utf8Titles utf8;
-    api->SetWindowTitle(w.window, title_text(w.caption).c_str());
+    if (w.window) set_title();
 }
 
-bool open() {
-    if (w.window) return true;
-    if (headless_by_request()) return false;
-    api = sdl::load();
-    if (!api) return false;
-    // The console's signal handlers restore the terminal; SDL must not replace them.
-    api->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    api->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (api->Init(SDL_INIT_VIDEO) != 0) return false;
-    const char* driver = api->GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
-        api->Quit();
-        return false;
-    }
-    // On X11 the window surface stays the system's own shared-memory image,
-    // with no GPU texture in between (which would also re-create the window
-    // and lose its title). Other systems keep SDL's choice: some have only
-    // the texture.
-    if (std::strcmp(driver, "x11") == 0) api->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Twice the size where that fits the desktop (with room for a title bar).
-    int scale = 1;
-    SDL_Rect usable;
-    if (api->GetDisplayUsableBounds(0, &usable) == 0 && 2 * gfx::width <= usable.w &&
-        2 * gfx::height + 48 <= usable.h)
-        scale = 2;
-    {
-        const Utf8Titles utf8;
-        w.window = api->CreateWindow(title_text(w.caption).c_str(), SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, gfx::width * scale,
-                                    gfx::height * scale, SDL_WINDOW_RESIZABLE);
-    }
-    if (!w.window) {
-        api->Quit();
-        return false;
-    }
-    api->SetWindowMinimumSize(w.window, gfx::width, gfx::height);
-    api->StartTextInput();
-    // Nothing is shut down at exit: the system closes the window with the
-    // connection, and an exit caused by a lost display connection must not
-    // call into it again.
-    w.last_tick = api->GetTicks64();
+// The screen is up: the window is brought up in the background while the
+// file is drawn. Until it is there, the console's output is kept for it and
+// the first wait for a key waits for it.
+void start() {
+    if (w.window || w.opening || headless_by_request()) return;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string drivers =
+        video_drivers(display, wayland, std::getenv("XDG_RUNTIME_DIR"), requested);
+    if (drivers.empty()) return;
+    const bool x11_first = drivers.rfind("x11", 0) == 0 && display;
+    opener::begin(requested && *requested ? nullptr : drivers.c_str(),
+                  x11_first ? display : wayland ? wayland : display);
+    w.opening = true;
     con::set_key_source(&key_source);
     con::set_output_observer(observe_output);
-    pump();
-    acquire_surface();  // set up with start-up, apart from the timed presents
-    timed_present();
-    return true;
 }
 
-void start() { open(); }
-
 bool tick() {
-    if (!w.window) return true;
+    if (!w.window && !adopt(false)) return true;
     const Uint64 now = api->GetTicks64();
     if (now - w.last_tick < 16) return true;
     w.last_tick = now;
     pump();
     if (w.closed) return false;
+    expire_notes(now);
     if (now >= w.next_present && changed()) timed_present();
     return true;
 }

@@ -1,0 +1,144 @@
+// Bringing the window up in the background: loading SDL2, its start-up
+// (the display connection, the keyboard's input method) and the hidden
+// window run on a thread of their own while the main thread draws the file.
+// Relies on sdl_loader, std::thread and POSIX signal masks; limits: a
+// display that never answers leaves the thread blocked in SDL until exit.
+#include "window/opener.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "window/window_policy.h"
+
+namespace win::opener {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The opening's state, shared by the two threads under the mutex.
+struct Opening {
+    std::mutex m;
+    std::condition_variable done;
+    enum class State { idle, opening, ready, taken, failed, given_up } state = State::idle;
+    Opened opened{};
+    Clock::time_point deadline{};
+    std::string display;  // named in the time-limit message
+    std::string drivers;
+    bool has_drivers = false;
+} op;
+
+constexpr auto time_limit = std::chrono::seconds(2);
+
+// SDL's own log lines (it writes them to standard error) are not the user's
+// business: plotview says itself when there is no window.
+extern "C" void drop_log(void*, int, SDL_LogPriority, const char*) {}
+
+// The thread's last word: false when the opening was given up meanwhile
+// (then nothing it made is used).
+bool finish(Opening::State s, const Opened& o = {}) {
+    const std::lock_guard<std::mutex> lock(op.m);
+    if (op.state == Opening::State::given_up) return false;
+    op.state = s;
+    op.opened = o;
+    op.done.notify_all();
+    return true;
+}
+
+bool given_up() {
+    const std::lock_guard<std::mutex> lock(op.m);
+    return op.state == Opening::State::given_up;
+}
+
+void open_window() {
+    const sdl::Api* api = sdl::load();
+    if (!api) {
+        finish(Opening::State::failed);
+        return;
+    }
+    api->LogSetOutputFunction(drop_log, nullptr);
+    // The console's signal handlers restore the terminal; SDL must not replace them.
+    api->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    api->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (op.has_drivers) api->SetHint(SDL_HINT_VIDEODRIVER, op.drivers.c_str());
+    if (api->Init(SDL_INIT_VIDEO) != 0) {
+        finish(Opening::State::failed);
+        return;
+    }
+    const char* driver = api->GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
+        given_up()) {
+        finish(Opening::State::failed);
+        return;
+    }
+    // On X11 the window surface stays the system's own shared-memory image,
+    // with no GPU texture in between (which would also re-create the window
+    // and lose its title). Other systems keep SDL's choice: some have only
+    // the texture.
+    if (std::strcmp(driver, "x11") == 0) api->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    int scale = 1;
+    SDL_Rect usable;
+    if (api->GetDisplayUsableBounds(0, &usable) == 0) scale = desktop_scale(usable.w, usable.h, 0, 0);
+    SDL_Window* window = api->CreateWindow("plotview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                           640 * scale, 400 * scale,
+                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window) {
+        finish(Opening::State::failed);
+        return;
+    }
+    finish(Opening::State::ready, Opened{api, window});
+}
+
+}  // namespace
+
+void begin(const char* driver_list, const char* display) {
+    const std::lock_guard<std::mutex> lock(op.m);
+    if (op.state != Opening::State::idle) return;
+    op.state = Opening::State::opening;
+    op.deadline = Clock::now() + time_limit;
+    op.display = display ? display : "";
+    op.has_drivers = driver_list != nullptr;
+    if (driver_list) op.drivers = driver_list;
+    // Signals go to the main thread, whose handlers restore the terminal.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+        std::thread(open_window).detach();
+    } catch (const std::system_error&) {
+        op.state = Opening::State::failed;  // no thread: no window
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+Result take(bool wait, Opened* out) {
+    std::unique_lock<std::mutex> lock(op.m);
+    if (wait)
+        op.done.wait_until(lock, op.deadline, [] { return op.state != Opening::State::opening; });
+    switch (op.state) {
+    case Opening::State::ready:
+        *out = op.opened;
+        op.state = Opening::State::taken;  // handed over once
+        op.opened = {};
+        return Result::ready;
+    case Opening::State::opening:
+        if (Clock::now() < op.deadline) return Result::pending;
+        op.state = Opening::State::given_up;
+        lock.unlock();
+        std::fprintf(stderr, "plotview: no window: display %s did not answer\n",
+                     printable(op.display).c_str());
+        return Result::none;
+    default:
+        return Result::none;
+    }
+}
+
+}  // namespace win::opener
