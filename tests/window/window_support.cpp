@@ -117,7 +117,7 @@ std::string utf8_title(Display* d, Window w) {
 
 }  // namespace
 
-XServer::XServer(int width, int height, int depth) {
+XServer::XServer(int width, int height, int depth, Wm wm) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     // Xvfb writes its display number to the inherited descriptor once it
@@ -163,6 +163,39 @@ XServer::XServer(int width, int height, int depth) {
         delete xvfb_;
         throw std::runtime_error("cannot connect to " + display_);
     }
+    if (wm == Wm::openbox) {
+        // Its own home, so that it reads the system's configuration only.
+        char home[] = "/tmp/openbox-home-XXXXXX";
+        if (!::mkdtemp(home)) throw std::runtime_error("mkdtemp failed");
+        wm_home_ = home;
+        // It runs its start-up command once it has taken over the screen;
+        // windows mapped before then may be left unmanaged.
+        const std::string ready = wm_home_ + "/ready";
+        wm_ = new Child({"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"},
+                        {"DISPLAY=" + display_, "HOME=" + wm_home_, "PATH=/usr/bin:/bin",
+                         "DBUS_SESSION_BUS_ADDRESS=disabled:"},
+                        "", -1, "/dev/null", "/dev/null");
+        // Ready once it has run that command and then manages windows: a
+        // probe window mapped now is reparented into a frame.
+        Display* d = D(dpy_);
+        const bool named = wait_until([&] { return ::access(ready.c_str(), F_OK) == 0; },
+                                      std::chrono::seconds(30));
+        const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(d, probe);
+        XSync(d, False);
+        const bool managed = named && wait_until(
+            [&] {
+                Window root_ret, parent = 0, *kids = nullptr;
+                unsigned n = 0;
+                if (XQueryTree(d, probe, &root_ret, &parent, &kids, &n) && kids) XFree(kids);
+                return parent != 0 && parent != DefaultRootWindow(d);
+            },
+            std::chrono::seconds(30));
+        XDestroyWindow(d, probe);
+        XSync(d, False);
+        if (!managed)
+            throw std::runtime_error("openbox did not start (Debian package: openbox)");
+    }
 }
 
 XServer::~XServer() { stop(); }
@@ -170,6 +203,13 @@ XServer::~XServer() { stop(); }
 void XServer::stop() {
     if (dpy_) XCloseDisplay(D(dpy_));
     dpy_ = nullptr;
+    delete wm_;
+    wm_ = nullptr;
+    if (!wm_home_.empty()) {
+        const std::string rm = "rm -rf '" + wm_home_ + "'";
+        if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", wm_home_.c_str());
+        wm_home_.clear();
+    }
     // Asked to end first, so that it removes its lock file and socket.
     if (xvfb_ && xvfb_->running()) {
         ::kill(xvfb_->pid(), SIGTERM);
@@ -189,9 +229,20 @@ unsigned long XServer::find_window(const std::string& title, milliseconds limit)
             if (!XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent_ret, &kids, &n)) return false;
             for (unsigned i = 0; i < n && !found; ++i) {
                 XWindowAttributes wa;
-                if (XGetWindowAttributes(d, kids[i], &wa) && wa.map_state == IsViewable &&
-                    utf8_title(d, kids[i]) == title)
+                if (!XGetWindowAttributes(d, kids[i], &wa) || wa.map_state != IsViewable) continue;
+                if (utf8_title(d, kids[i]) == title) {
                     found = kids[i];
+                    break;
+                }
+                // A window manager's frame holds the window itself.
+                Window r2, p2, *inner = nullptr;
+                unsigned m = 0;
+                if (XQueryTree(d, kids[i], &r2, &p2, &inner, &m))
+                    for (unsigned j = 0; j < m && !found; ++j)
+                        if (XGetWindowAttributes(d, inner[j], &wa) && wa.map_state == IsViewable &&
+                            utf8_title(d, inner[j]) == title)
+                            found = inner[j];
+                if (inner) XFree(inner);
             }
             if (kids) XFree(kids);
             return found != 0;
@@ -240,6 +291,49 @@ e2e::Image XServer::screenshot(unsigned long window) {
         }
     XDestroyImage(x);
     return im;
+}
+
+XServer::Property XServer::property(unsigned long window, const std::string& name) {
+    Display* d = D(dpy_);
+    Property p;
+    Atom type;
+    int format;
+    unsigned long n, rest;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, XInternAtom(d, name.c_str(), False), 0, 1 << 20, False,
+                           AnyPropertyType, &type, &format, &n, &rest, &data) != Success)
+        return p;
+    if (type != None) {
+        char* tn = XGetAtomName(d, type);
+        if (tn) {
+            p.type = tn;
+            XFree(tn);
+        }
+    }
+    p.format = format;
+    if (data && format == 8) p.bytes.assign(reinterpret_cast<char*>(data), n);
+    if (data && format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        p.items.assign(items, items + n);
+    }
+    if (data) XFree(data);
+    return p;
+}
+
+std::string XServer::run(const std::vector<std::string>& argv, int* status) {
+    std::vector<std::string> env = {"DISPLAY=" + display_, "PATH=/usr/bin:/bin"};
+    const std::string log = "/tmp/xrun-" + std::to_string(::getpid()) + ".out";
+    Child c(argv, env, "", -1, log, "/dev/null");
+    *status = c.wait(std::chrono::seconds(20));
+    std::string out;
+    if (std::FILE* f = std::fopen(log.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        std::fclose(f);
+    }
+    ::unlink(log.c_str());
+    return out;
 }
 
 void XServer::request_close(unsigned long window) {

@@ -43,10 +43,11 @@ private:
 };
 
 // A private Xvfb with one screen of the given size and colour depth, and a
-// connection to it.
+// connection to it; with a window manager (openbox) when asked.
 class XServer {
 public:
-    XServer(int width, int height, int depth = 24);
+    enum class Wm { none, openbox };
+    XServer(int width, int height, int depth = 24, Wm wm = Wm::none);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -56,9 +57,22 @@ public:
     // display() may be used.
     void stop();
 
-    // The mapped top-level window whose title (_NET_WM_NAME) is exactly
-    // title, or 0 when none appears within the limit.
+    // The mapped top-level window (a window manager's frame looked into)
+    // whose title (_NET_WM_NAME) is exactly title, or 0 when none appears
+    // within the limit.
     unsigned long find_window(const std::string& title, milliseconds limit);
+    // A window property as stored: its type's name, format, and bytes (for
+    // format 32, one unsigned long per item).
+    struct Property {
+        std::string type;
+        int format = 0;
+        std::string bytes;
+        std::vector<unsigned long> items;
+    };
+    Property property(unsigned long window, const std::string& name);
+    // Runs a program against this display (DISPLAY set) and returns its
+    // standard output; *status gets its exit status.
+    std::string run(const std::vector<std::string>& argv, int* status);
     struct Size { int width = 0, height = 0; };
     Size size_of(unsigned long window);
     void resize(unsigned long window, int width, int height);
@@ -73,6 +87,8 @@ public:
 
 private:
     Child* xvfb_ = nullptr;
+    Child* wm_ = nullptr;
+    std::string wm_home_;
     void* dpy_ = nullptr;  // Display*
     std::string display_;
 };

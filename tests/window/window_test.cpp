@@ -6,19 +6,24 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gfx/font_bitmap.h"
+#include "gfx/graphics.h"
+#include "window/icon_data.h"
 #include "prompts.h"
 #include "window_support.h"
 
@@ -118,6 +123,7 @@ struct Geometry {
     int win_w, win_h;        // the window then
     int k, ox, oy;           // scale and placement of the picture
     int depth = 24;          // bits per pixel of the X screen
+    xw::XServer::Wm wm = xw::XServer::Wm::none;
 };
 
 void PrintTo(const Geometry& g, std::ostream* os) { *os << g.name; }
@@ -126,7 +132,7 @@ class WindowGeometry : public testing::TestWithParam<Geometry> {};
 
 TEST_P(WindowGeometry, ShowsTheScreenScaledWithTheTextOverItAndTakesKeys) {
     const Geometry g = GetParam();
-    xw::XServer x(g.screen_w, g.screen_h, g.depth);
+    xw::XServer x(g.screen_w, g.screen_h, g.depth, g.wm);
     Sandbox sb;
     sb.write("plot.plt", colour_plot);
     // Standard input ends at once: every key below comes through the window.
@@ -160,6 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
     Window, WindowGeometry,
     testing::Values(Geometry{"TwiceWhereItFits", 1920, 1080, 0, 0, 1280, 800, 2, 0, 0},
                     Geometry{"OnceOnASmallDesktop", 1024, 768, 0, 0, 640, 400, 1, 0, 0},
+                    Geometry{"FourTimesOn4K", 3840, 2160, 0, 0, 2560, 1600, 4, 0, 0},
+                    Geometry{"TwiceWithDecorations", 1920, 1080, 0, 0, 1280, 800, 2, 0, 0, 24,
+                             xw::XServer::Wm::openbox},
+                    Geometry{"FourTimesOn4KWithDecorations", 3840, 2160, 0, 0, 2560, 1600, 4, 0, 0,
+                             24, xw::XServer::Wm::openbox},
                     Geometry{"ResizedWideAndTall", 1920, 1080, 1900, 1060, 1900, 1060, 2, 310, 130},
                     Geometry{"ResizedJustAboveOnce", 1920, 1080, 700, 450, 700, 450, 1, 30, 25},
                     Geometry{"ResizedNarrowAndTall", 1920, 1080, 1000, 1000, 1000, 1000, 1, 180, 300},
@@ -223,7 +234,7 @@ TEST(Window, PageBreaksTakeReturnFromWindowAndTerminal) {
 
 // ---- Closing the window --------------------------------------------------------
 
-enum class Where { mid_file, page_break, end_prompt };
+enum class Where { mid_file, mid_blank_lines, page_break, end_prompt };
 
 void PrintTo(Where w, std::ostream* os) { *os << static_cast<int>(w); }
 
@@ -237,13 +248,15 @@ TEST_P(WindowClose, EndsTheRunAtOnceAndRestoresTheTerminal) {
     const std::string line_plot = "J2\nM500,500\nD2000,1300\n";
     // The feeder below draws the line in both directions, as here.
     const Image line_screen = sb.screen_of(line_plot + "D500,500\n");
+    const Image frame_screen = sb.screen_of("");
     const int shots_before = sb.shot_count();
 
     // Mid-file: the command file is a pipe that never ends, fed with the same
     // line over and over, so the run can only end by the close.
+    const bool endless = where == Where::mid_file || where == Where::mid_blank_lines;
     std::atomic<bool> stop{false};
     std::thread feeder;
-    if (where == Where::mid_file) {
+    if (endless) {
         ::unlink(sb.path("plot.plt").c_str());
         ASSERT_EQ(::mkfifo(sb.path("plot.plt").c_str(), 0600), 0);
     } else {
@@ -252,15 +265,17 @@ TEST_P(WindowClose, EndsTheRunAtOnceAndRestoresTheTerminal) {
     Terminal term;
     ASSERT_GE(term.slave, 0);
     xw::Run run(sb, {"plot.plt"}, x.display(), {}, term.slave);
-    if (where == Where::mid_file) {
-        feeder = std::thread([&] {
+    if (endless) {
+        // Lines that draw nothing: the window is answered all the same.
+        const bool blank = where == Where::mid_blank_lines;
+        feeder = std::thread([&, blank] {
             const int fd = ::open(sb.path("plot.plt").c_str(), O_WRONLY | O_CLOEXEC);
             if (fd < 0) return;
-            std::string chunk = line_plot;
-            while (chunk.size() < 60000) chunk += "D500,500\nD2000,1300\n";
+            std::string chunk = blank ? "" : line_plot;
+            while (chunk.size() < 60000) chunk += blank ? "\n\n" : "D500,500\nD2000,1300\n";
             bool first = true;
             while (!stop) {
-                const std::string& bytes = first ? chunk : chunk.substr(line_plot.size());
+                const std::string bytes = first || blank ? chunk : chunk.substr(line_plot.size());
                 first = false;
                 if (::write(fd, bytes.data(), bytes.size()) < 0) break;  // the reader is gone
             }
@@ -284,6 +299,10 @@ TEST_P(WindowClose, EndsTheRunAtOnceAndRestoresTheTerminal) {
         EXPECT_EQ(settle_on(x, win, expected_window(line_screen, 1280, 800, 2, 0, 0, {})), 0);
         EXPECT_EQ(run.out(), "");
         break;
+    case Where::mid_blank_lines:
+        EXPECT_EQ(settle_on(x, win, expected_window(frame_screen, 1280, 800, 2, 0, 0, {})), 0);
+        EXPECT_EQ(run.out(), "");
+        break;
     case Where::page_break:
         ASSERT_TRUE(xw::wait_until([&] { return run.out() == page_prompt; }, 30s)) << run.out();
         break;
@@ -295,17 +314,19 @@ TEST_P(WindowClose, EndsTheRunAtOnceAndRestoresTheTerminal) {
     x.request_close(win);
     EXPECT_EQ(run.wait(30s), 0) << run.err();
     // Nothing after the close: no further prompt, no hard copy.
-    EXPECT_EQ(run.out(), where == Where::mid_file ? "" : where == Where::page_break ? page_prompt : end_prompt);
+    EXPECT_EQ(run.out(), endless ? "" : where == Where::page_break ? page_prompt : end_prompt);
     EXPECT_EQ(sb.shot_count(), shots_before);
     EXPECT_TRUE(term.restored());
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowClose,
-                         testing::Values(Where::mid_file, Where::page_break, Where::end_prompt),
+                         testing::Values(Where::mid_file, Where::mid_blank_lines, Where::page_break,
+                                         Where::end_prompt),
                          [](const testing::TestParamInfo<Where>& i) {
-                             return std::string(i.param == Where::mid_file     ? "MidFile"
-                                                : i.param == Where::page_break ? "AtPageBreak"
-                                                                               : "AtEndPrompt");
+                             return std::string(i.param == Where::mid_file          ? "MidFile"
+                                                : i.param == Where::mid_blank_lines ? "MidBlankLines"
+                                                : i.param == Where::page_break      ? "AtPageBreak"
+                                                                                    : "AtEndPrompt");
                          });
 
 // The desktop session ending under the run (the X server gone) ends the run
@@ -349,6 +370,9 @@ TEST_P(WindowHeadless, NoWindowAndKeysFromStandardInputAlone) {
     EXPECT_EQ(run.wait(60s), 0) << run.err();
     EXPECT_EQ(run.out(), end_prompt);
     EXPECT_EQ(x.find_window(title, 0ms), 0u);
+    // Nothing from SDL or the libraries under it (there is no
+    // XDG_RUNTIME_DIR here, which libwayland would complain about).
+    EXPECT_EQ(run.err(), "");
 }
 
 const Headless headless_cases[] = {
@@ -356,6 +380,8 @@ const Headless headless_cases[] = {
     {"VideoDriverOffscreen", {"DISPLAY=<live>", "SDL_VIDEODRIVER=offscreen"}},
     {"NoDisplay", {"DISPLAY"}},
     {"DisplayUnreachable", {"DISPLAY=:59999"}},
+    {"WaylandWithoutRuntimeFolder", {"DISPLAY", "WAYLAND_DISPLAY=wayland-0"}},
+    {"DisplayUnreachableWaylandWithoutRuntimeFolder", {"DISPLAY=:59999", "WAYLAND_DISPLAY=wayland-0"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowHeadless, testing::ValuesIn(headless_cases),
@@ -391,3 +417,232 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowWithoutLibrary, testing::Values("LacksFun
                          [](const testing::TestParamInfo<const char*>& i) {
                              return std::string(i.param);
                          });
+
+// ---- The window's own keys -----------------------------------------------------
+
+struct FullScreenCase {
+    const char* name;
+    int screen_w, screen_h;
+    std::string key;       // xdotool's name of the toggle
+    int win_w, win_h;      // the window before
+    int k;                 // its scale
+    int full_k, full_ox, full_oy;  // the picture in full screen
+};
+
+void PrintTo(const FullScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowFullScreen : public testing::TestWithParam<FullScreenCase> {};
+
+// The toggle fills the screen with the picture at the largest whole scale,
+// letterboxed on black; the same key brings the window back. Neither press
+// reaches the console.
+TEST_P(WindowFullScreen, TogglesKeepingAWholeScale) {
+    const FullScreenCase c = GetParam();
+    xw::XServer x(c.screen_w, c.screen_h, 24, xw::XServer::Wm::openbox);
+    Sandbox sb;
+    const Image screen = sb.screen_of(colour_plot);
+    sb.write("plot.plt", colour_plot);
+    xw::Run run(sb, {"plot.plt"}, x.display());
+    const unsigned long win = x.find_window(title, 30s);
+    ASSERT_NE(win, 0u) << run.err();
+    ASSERT_TRUE(xw::wait_until([&] { return ends_with(run.out(), end_prompt); }, 30s)) << run.out();
+    const std::vector<std::string> text = {end_prompt.substr(4)};
+    EXPECT_EQ(settle_on(x, win, expected_window(screen, c.win_w, c.win_h, c.k, 0, 0, text)), 0);
+
+    ASSERT_TRUE(x.key(win, {c.key}));
+    EXPECT_TRUE(xw::wait_until([&] { return x.size_of(win).width == c.screen_w; }, 30s));
+    EXPECT_EQ(x.size_of(win).height, c.screen_h);
+    EXPECT_NE(x.property(win, "_NET_WM_STATE").items.size(), 0u);
+    EXPECT_EQ(settle_on(x, win, expected_window(screen, c.screen_w, c.screen_h, c.full_k, c.full_ox,
+                                                c.full_oy, text)),
+              0);
+
+    ASSERT_TRUE(x.key(win, {c.key}));
+    EXPECT_TRUE(xw::wait_until([&] { return x.size_of(win).width == c.win_w; }, 30s));
+    EXPECT_EQ(settle_on(x, win, expected_window(screen, c.win_w, c.win_h, c.k, 0, 0, text)), 0);
+
+    x.key(win, {"e"}, true);
+    EXPECT_EQ(run.wait(30s), 0);
+    EXPECT_EQ(run.out(), end_prompt + "e");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowFullScreen,
+    testing::Values(FullScreenCase{"F11On4K", 3840, 2160, "F11", 2560, 1600, 4, 5, 320, 80},
+                    FullScreenCase{"AltReturnOnFullHD", 1920, 1080, "alt+Return", 1280, 800, 2, 2, 320, 140},
+                    FullScreenCase{"F11OnASmallDesktop", 1024, 768, "F11", 640, 400, 1, 1, 192, 184}),
+    [](const testing::TestParamInfo<FullScreenCase>& i) { return std::string(i.param.name); });
+
+struct EndKeyCase {
+    const char* name;
+    int screen_w, screen_h;
+    std::string key;
+};
+
+void PrintTo(const EndKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowEndKey : public testing::TestWithParam<EndKeyCase> {};
+
+// Ctrl+Q and Ctrl+W end the run as closing the window does: at once, with
+// nothing echoed, no hard copy and the terminal restored.
+TEST_P(WindowEndKey, EndsTheRunAsClosingDoes) {
+    const EndKeyCase c = GetParam();
+    xw::XServer x(c.screen_w, c.screen_h);
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    Terminal term;
+    ASSERT_GE(term.slave, 0);
+    xw::Run run(sb, {"plot.plt"}, x.display(), {}, term.slave);
+    const unsigned long win = x.find_window(title, 30s);
+    ASSERT_NE(win, 0u) << run.err();
+    ASSERT_TRUE(xw::wait_until([&] { return run.out() == end_prompt; }, 30s)) << run.out();
+    x.key(win, {c.key}, true);
+    EXPECT_EQ(run.wait(30s), 0) << run.err();
+    EXPECT_EQ(run.out(), end_prompt);
+    EXPECT_EQ(sb.shot_count(), 0);
+    EXPECT_TRUE(term.restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowEndKey,
+                         testing::Values(EndKeyCase{"CtrlQOn4K", 3840, 2160, "ctrl+q"},
+                                         EndKeyCase{"CtrlWOnFullHD", 1920, 1080, "ctrl+w"},
+                                         EndKeyCase{"CtrlQOnASmallDesktop", 1024, 768, "ctrl+q"}),
+                         [](const testing::TestParamInfo<EndKeyCase>& i) { return std::string(i.param.name); });
+
+// ---- Title and icon as X clients read them ---------------------------------------
+
+// The title in the ICCCM forms as well, so that xdotool and older window
+// managers find it; the icon in the screen's colours.
+TEST(Window, TitleAndIconAsXClientsReadThem) {
+    xw::XServer x(1920, 1080);
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    xw::Run run(sb, {"plot.plt"}, x.display());
+    const unsigned long win = x.find_window(title, 30s);
+    ASSERT_NE(win, 0u) << run.err();
+    int status = -1;
+    const std::string found = x.run({"xdotool", "search", "--name", "plotview"}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(found, std::to_string(win) + "\n");
+    // The em dash needs compound text; Xlib writes it as a UTF-8 segment.
+    for (const char* name : {"WM_NAME", "WM_ICON_NAME"}) {
+        const xw::XServer::Property p = x.property(win, name);
+        EXPECT_EQ(p.type, "COMPOUND_TEXT") << name;
+        EXPECT_EQ(p.bytes, "plotview \x1b%G\xE2\x80\x94\x1b%@ plot.plt") << name;
+    }
+    EXPECT_EQ(x.property(win, "_NET_WM_NAME").bytes, title);
+
+    const xw::XServer::Property p = x.property(win, "_NET_WM_ICON");
+    ASSERT_EQ(p.items.size(), 2u + 32 * 32);
+    EXPECT_EQ(p.items[0], 32u);
+    EXPECT_EQ(p.items[1], 32u);
+    std::vector<int> seen(9);
+    for (int y = 0; y < 32; ++y)
+        for (int x0 = 0; x0 < 32; ++x0) {
+            const unsigned c = win::icon::pixels[y][x0];
+            ++seen[c];
+            const unsigned long want = c == win::icon::clear ? 0ul : 0xFF000000ul | gfx::rgb[c];
+            // Xlib hands 32-bit items over as longs, sign-extended.
+            ASSERT_EQ(p.items[2 + static_cast<std::size_t>(y) * 32 + x0] & 0xFFFFFFFFul, want) << x0 << "," << y;
+        }
+    // Drawn in several of the eight colours on a transparent ground.
+    EXPECT_GT(seen[win::icon::clear], 0);
+    EXPECT_GE(std::count_if(seen.begin(), seen.begin() + 8, [](int n) { return n > 0; }), 5);
+}
+
+// ---- Messages shown in the window --------------------------------------------------
+
+// A failed hard copy is reported on standard error and, for a few seconds, at
+// the foot of the window's text layer; then the picture is as before.
+TEST(Window, StandardErrorLinesShowForAWhile) {
+    xw::XServer x(1920, 1080);
+    Sandbox sb;
+    const Image screen = sb.screen_of(colour_plot);
+    sb.write("bin/gcopym", "#!/bin/sh\nexit 3\n");
+    sb.write("plot.plt", colour_plot);
+    xw::Run run(sb, {"plot.plt"}, x.display());
+    const unsigned long win = x.find_window(title, 30s);
+    ASSERT_NE(win, 0u) << run.err();
+    ASSERT_TRUE(xw::wait_until([&] { return ends_with(run.out(), end_prompt); }, 30s)) << run.out();
+    ASSERT_TRUE(x.key(win, {"c"}));
+    const std::string message = "plotview: gcopym: exited with status 3";
+    ASSERT_TRUE(xw::wait_until([&] { return run.err() == message + "\n"; }, 30s)) << run.err();
+    std::vector<std::string> text(25);
+    text[0] = end_prompt.substr(4) + "c";
+    text[24] = message;
+    EXPECT_EQ(settle_on(x, win, expected_window(screen, 1280, 800, 2, 0, 0, text)), 0);
+    text[24].clear();
+    EXPECT_EQ(settle_on(x, win, expected_window(screen, 1280, 800, 2, 0, 0, text)), 0);
+    x.key(win, {"e"}, true);
+    EXPECT_EQ(run.wait(30s), 0);
+}
+
+// ---- A display that never answers ---------------------------------------------------
+
+// A listening X socket whose server never speaks: the connection is accepted
+// by the system and then nothing comes back. It takes a free display number
+// with the lock file X servers use, so that no Xvfb picks the same one.
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        for (int n = 600; n < 700 && fd_ < 0; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            const int lf = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+            if (lf < 0) continue;
+            char pid[16];
+            const int len = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
+            const bool wrote = ::write(lf, pid, static_cast<std::size_t>(len)) == len;
+            ::close(lf);
+            struct stat st;
+            if (!wrote || ::stat(sock.c_str(), &st) == 0) {  // someone else's socket
+                ::unlink(lock.c_str());
+                continue;
+            }
+            const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
+            if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 8) != 0) {
+                if (s >= 0) ::close(s);
+                ::unlink(lock.c_str());
+                continue;
+            }
+            fd_ = s;
+            lock_ = lock;
+            sock_ = sock;
+            display_ = ":" + std::to_string(n);
+        }
+    }
+    ~SilentDisplay() {
+        if (fd_ < 0) return;
+        ::close(fd_);
+        ::unlink(sock_.c_str());
+        ::unlink(lock_.c_str());
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    int fd_ = -1;
+    std::string lock_, sock_, display_;
+};
+
+TEST(Window, DisplayThatNeverAnswersGivesAHeadlessRunAfterTheLimit) {
+    SilentDisplay silent;
+    ASSERT_FALSE(silent.display().empty()) << "no free display number with /tmp/.X11-unix";
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    Terminal term;
+    ASSERT_GE(term.slave, 0);
+    xw::Run run(sb, {"plot.plt"}, silent.display(), {}, term.slave);
+    const std::string line = "plotview: no window: display " + silent.display() + " did not answer\n";
+    ASSERT_TRUE(xw::wait_until([&] { return run.err() == line; }, 30s)) << run.err();
+    // Headless from then on: the terminal's keys alone, the copy made.
+    ASSERT_TRUE(xw::wait_until([&] { return run.out() == end_prompt; }, 30s)) << run.out();
+    term.type("ce");
+    EXPECT_EQ(run.wait(30s), 0) << run.err();
+    EXPECT_EQ(run.out(), end_prompt + "ce");
+    EXPECT_EQ(sb.shot_count(), 1);
+    EXPECT_EQ(run.err(), line);
+    EXPECT_TRUE(term.restored());
+}
