@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -645,4 +647,24 @@ TEST(Window, DisplayThatNeverAnswersGivesAHeadlessRunAfterTheLimit) {
     EXPECT_EQ(sb.shot_count(), 1);
     EXPECT_EQ(run.err(), line);
     EXPECT_TRUE(term.restored());
+}
+
+// ---- The README's picture -------------------------------------------------------------
+
+// docs/images/window.png (taken by tools/window_picture.sh) is the window as
+// it shows the bundled chart at the end-of-run prompt on a small desktop.
+TEST(Window, ReadmeWindowPictureIsTheWindowAsShown) {
+    xw::XServer x(1024, 768);
+    Sandbox sb;
+    std::ifstream f(std::string(EXAMPLES_DIR) + "/chart.plt", std::ios::binary);
+    const std::string chart((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(chart.empty());
+    sb.write("chart.plt", chart);
+    xw::Run run(sb, {"chart.plt"}, x.display());
+    const unsigned long win = x.find_window("plotview \xE2\x80\x94 chart.plt", 30s);
+    ASSERT_NE(win, 0u) << run.err();
+    ASSERT_TRUE(xw::wait_until([&] { return run.out() == end_prompt; }, 30s)) << run.out();
+    const Image picture = e2e::read_png(std::string(SOURCE_DIR) + "/docs/images/window.png");
+    EXPECT_EQ(settle_on(x, win, picture), 0)
+        << "docs/images/window.png is not what the window shows: run tools/window_picture.sh";
 }
