@@ -296,8 +296,10 @@ void present() {
 void timed_present() {
     const Uint64 start = api->GetPerformanceCounter();
     present();
-    const Uint64 took_ms = (api->GetPerformanceCounter() - start) * 1000 / api->GetPerformanceFrequency();
-    w.next_present = api->GetTicks64() + std::max<Uint64>(16, 19 * took_ms);
+    // In microseconds: whole milliseconds would round a 1.9 ms present down
+    // to 1 and let presents take a tenth of the time.
+    const Uint64 took_us = (api->GetPerformanceCounter() - start) * 1000000 / api->GetPerformanceFrequency();
+    w.next_present = api->GetTicks64() + std::max<Uint64>(16, (19 * took_us + 999) / 1000);
 }
 
 bool changed() {
