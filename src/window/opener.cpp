@@ -58,12 +58,21 @@ bool given_up() {
     return op.state == Opening::State::given_up;
 }
 
+void open_with(const sdl::Api* api);
+
 void open_window() {
     const sdl::Api* api = sdl::load();
     if (!api) {
         finish(Opening::State::failed);
         return;
     }
+    open_with(api);
+    // What SDL keeps for this thread (its error text) goes with the thread.
+    api->TLSCleanup();
+}
+
+// Starts SDL and makes the window, and says how it went.
+void open_with(const sdl::Api* api) {
     api->LogSetOutputFunction(drop_log, nullptr);
     // The console's signal handlers restore the terminal; SDL must not replace them.
     api->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -90,11 +99,7 @@ void open_window() {
     SDL_Window* window = api->CreateWindow("plotview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                            640 * scale, 400 * scale,
                                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (!window) {
-        finish(Opening::State::failed);
-        return;
-    }
-    finish(Opening::State::ready, Opened{api, window});
+    finish(window ? Opening::State::ready : Opening::State::failed, Opened{api, window});
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace sdl {
     X(GetTicks64) X(GetPerformanceCounter) X(GetPerformanceFrequency)                         \
     X(LogSetOutputFunction) X(GetWindowFlags) X(SetWindowFullscreen) X(ShowWindow)            \
     X(GetWindowBordersSize) X(GetWindowDisplayIndex) X(GetWindowSize) X(SetWindowSize)        \
-    X(SetWindowIcon)
+    X(SetWindowIcon) X(TLSCleanup)
 
 struct Api {
 #define PLOTVIEW_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
