@@ -21,7 +21,7 @@ struct Record {
 void on_start() { ++rec.starts; }
 bool on_tick() { return ++rec.ticks != rec.close_at_tick; }
 void on_caption(const char* name) { rec.caption = name; }
-const gfx::Presenter recorder{on_start, on_tick, on_caption};
+const gfx::Presenter recorder{on_start, on_tick, on_caption, nullptr};
 
 // n one-pixel lines on the same spot, each one drawing call.
 std::string dots(int n) {

@@ -34,6 +34,10 @@ void set_caption(const char* name) {
 
 bool viewer_closed() { return closed; }
 
+void presenter_settle() {
+    if (the_presenter && the_presenter->settle) the_presenter->settle();
+}
+
 void presenter_turn() {
     if (the_presenter && !the_presenter->tick()) closed = true;
 }

@@ -27,8 +27,15 @@ struct Presenter {
     bool (*tick)();                     // a turn now and then while drawing; false
                                         // once the viewer has been closed
     void (*caption)(const char* name);  // names what is shown (the command file)
+    // The picture waits for keys: the viewer is settled, shown or given up
+    // (within the presenter's own time limit). May be null.
+    void (*settle)() = nullptr;
 };
 void set_presenter(const Presenter* presenter);
+
+// Lets the presenter settle (before the end-of-run prompt says whether there
+// is a window).
+void presenter_settle();
 
 // Names what is shown, for the presenter.
 void set_caption(const char* name);

@@ -68,6 +68,7 @@ int cannot_open(const std::string& name, const std::string& reason) {
 
 void end_prompt(const std::string& name) {
     con::write("\x1b[2J    Press  <e> for exit  <c> for hard-copy ");
+    gfx::presenter_settle();  // a window still opening is there or not by now
     tell_no_window(name);
     for (;;) {
         const int key = con::getche();

@@ -541,7 +541,13 @@ bool tick() {
     return true;
 }
 
-const gfx::Presenter the_presenter{start, tick, set_caption};
+// Waits for the opening to end (within its time limit), so that the console
+// has the window's keys, or none, from now on.
+void settle() {
+    if (!w.window) adopt(true);
+}
+
+const gfx::Presenter the_presenter{start, tick, set_caption, settle};
 
 }  // namespace
 

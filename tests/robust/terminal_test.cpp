@@ -216,6 +216,13 @@ std::vector<CommandLineCase> command_line_cases() {
          {"", {"SDL_VIDEODRIVER"}, true}, {{page_prompt, "\r"}, {end_prompt, "e"}},
          end_prompt + "\r\n" + no_window_line.substr(0, no_window_line.size() - 1) + "\r\ne\r\n",
          "", 0},
+        // A display named but not there: the window, still opening while the
+        // short file is drawn, is given up before the prompt says so.
+        {"UnreachableDisplaySaysHowToGetThePicture", {"flat.plt"}, Tty::controlling,
+         {"", {"SDL_VIDEODRIVER", "DISPLAY=:59999"}}, {{end_prompt, "e"}}, end_prompt + "e\r\n",
+         "plotview: flat.plt: no window to show it: type c for a hard copy, or convert with "
+         "plotview -o out.png FILE\n",
+         0},
         {"OffscreenDriverSaysNothing", {"plot.plt"}, Tty::controlling,
          {"", {"SDL_VIDEODRIVER=offscreen"}}, {{page_prompt, "\r"}, {end_prompt, "e"}},
          end_prompt + "e\r\n", "", 0},
