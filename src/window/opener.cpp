@@ -1,13 +1,16 @@
 // Bringing the window up in the background: loading SDL2, its start-up
 // (the display connection, the keyboard's input method) and the hidden
 // window run on a thread of their own while the main thread draws the file.
-// Relies on sdl_loader, std::thread and POSIX signal masks; limits: a
-// display that never answers leaves the thread blocked in SDL until exit.
+// Relies on sdl_loader, std::thread, POSIX signal masks and setenv; limits: a
+// display that never answers leaves the thread blocked in SDL until exit
+// (and XCOMPOSEFILE set for the children); the window has no compose
+// sequences.
 #include "window/opener.h"
 
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +40,18 @@ struct Opening {
 } op;
 
 constexpr auto time_limit = std::chrono::seconds(2);
+
+// The keyboard's input method reads the locale's compose table when SDL
+// starts: with a UTF-8 locale some 5,700 lines, two thirds of SDL's start-up,
+// for compose sequences that the window's plain keys never use. An empty
+// table is named while SDL starts (unless the user names one), and the
+// environment is given back once the opening thread is done with it.
+bool compose_named = false;
+
+void give_back_environment() {
+    if (compose_named) ::unsetenv("XCOMPOSEFILE");
+    compose_named = false;
+}
 
 // SDL's own log lines (it writes them to standard error) are not the user's
 // business: plotview says itself when there is no window.
@@ -112,6 +127,8 @@ void begin(const char* driver_list, const char* display) {
     op.display = display ? display : "";
     op.has_drivers = driver_list != nullptr;
     if (driver_list) op.drivers = driver_list;
+    // Set before the thread exists: the environment is not for sharing.
+    if (!std::getenv("XCOMPOSEFILE")) compose_named = ::setenv("XCOMPOSEFILE", "/dev/null", 1) == 0;
     // Signals go to the main thread, whose handlers restore the terminal.
     sigset_t all, before;
     sigfillset(&all);
@@ -130,16 +147,21 @@ Result take(bool wait, Opened* out) {
         op.done.wait_until(lock, op.deadline, [] { return op.state != Opening::State::opening; });
     switch (op.state) {
     case Opening::State::ready:
+        give_back_environment();
         *out = op.opened;
         op.state = Opening::State::taken;  // handed over once
         op.opened = {};
         return Result::ready;
     case Opening::State::opening:
         if (Clock::now() < op.deadline) return Result::pending;
+        // The thread may still read the environment: it stays as it is.
         op.state = Opening::State::given_up;
         lock.unlock();
         std::fprintf(stderr, "plotview: no window: display %s did not answer\n",
                      printable(op.display).c_str());
+        return Result::none;
+    case Opening::State::failed:
+        give_back_environment();
         return Result::none;
     default:
         return Result::none;

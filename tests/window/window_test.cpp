@@ -668,3 +668,25 @@ TEST(Window, ReadmeWindowPictureIsTheWindowAsShown) {
     EXPECT_EQ(settle_on(x, win, picture), 0)
         << "docs/images/window.png is not what the window shows: run tools/window_picture.sh";
 }
+
+// The window starts without the locale's compose table, but the copier gets
+// the environment as the user set it.
+TEST(Window, CopierGetsTheEnvironmentAsTheUserSetIt) {
+    for (const std::string& compose : {std::string(), std::string("/home/u/.XCompose")}) {
+        xw::XServer x(1920, 1080);
+        Sandbox sb;
+        sb.write("bin/gcopym", "#!/bin/sh\nprintf '%s' \"${XCOMPOSEFILE-unset}\" > \"$SANDBOX/.compose\"\n");
+        sb.write("plot.plt", colour_plot);
+        std::vector<std::string> env;
+        if (!compose.empty()) env.push_back("XCOMPOSEFILE=" + compose);
+        xw::Run run(sb, {"plot.plt"}, x.display(), env);
+        const unsigned long win = x.find_window(title, 30s);
+        ASSERT_NE(win, 0u) << run.err();
+        ASSERT_TRUE(xw::wait_until([&] { return ends_with(run.out(), end_prompt); }, 30s)) << run.out();
+        ASSERT_TRUE(x.key(win, {"c"}));
+        ASSERT_TRUE(xw::wait_until([&] { return ends_with(run.out(), "c"); }, 30s)) << run.out();
+        x.key(win, {"e"}, true);
+        EXPECT_EQ(run.wait(30s), 0) << run.err();
+        EXPECT_EQ(sb.read(".compose"), compose.empty() ? "unset" : compose);
+    }
+}
