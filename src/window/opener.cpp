@@ -37,7 +37,10 @@ struct Opening {
     std::string display;  // named in the time-limit message
     std::string drivers;
     bool has_drivers = false;
-} op;
+};
+// Never destroyed: a thread given up on may still be in SDL when the
+// process exits, and finishes against it if SDL returns.
+Opening& op = *new Opening;
 
 constexpr auto time_limit = std::chrono::seconds(2);
 

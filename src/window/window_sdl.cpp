@@ -82,7 +82,10 @@ struct Window {
     };
     std::deque<Note> notes;
     std::string partial_note;         // a line not yet ended
-} w;
+};
+// Never destroyed: standard error may still be written (and reach the
+// notes) while the process exits.
+Window& w = *new Window;
 
 constexpr std::size_t max_notes = 4;
 constexpr Uint64 note_ms = 6000;

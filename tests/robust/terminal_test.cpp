@@ -217,9 +217,10 @@ std::vector<CommandLineCase> command_line_cases() {
          end_prompt + "\r\n" + no_window_line.substr(0, no_window_line.size() - 1) + "\r\ne\r\n",
          "", 0},
         // A display named but not there: the window, still opening while the
-        // short file is drawn, is given up before the prompt says so.
+        // short file is drawn, is given up before the prompt says so. (No
+        // session bus: SDL's attempt to start one leaks in libdbus.)
         {"UnreachableDisplaySaysHowToGetThePicture", {"flat.plt"}, Tty::controlling,
-         {"", {"SDL_VIDEODRIVER", "DISPLAY=:59999"}}, {{end_prompt, "e"}}, end_prompt + "e\r\n",
+         {"", {"SDL_VIDEODRIVER", "DISPLAY=:59999", "DBUS_SESSION_BUS_ADDRESS=disabled:"}}, {{end_prompt, "e"}}, end_prompt + "e\r\n",
          "plotview: flat.plt: no window to show it: type c for a hard copy, or convert with "
          "plotview -o out.png FILE\n",
          0},
