@@ -576,7 +576,7 @@ TEST(Window, StandardErrorLinesShowForAWhile) {
     text[24].clear();
     EXPECT_EQ(settle_on(x, win, expected_window(screen, 1280, 800, 2, 0, 0, text)), 0);
     x.key(win, {"e"}, true);
-    EXPECT_EQ(run.wait(30s), 0);
+    EXPECT_EQ(run.wait(30s), 2);  // a copy failed
 }
 
 // ---- A display that never answers ---------------------------------------------------
