@@ -31,12 +31,13 @@ using Clock = std::chrono::steady_clock;
 struct Opening {
     std::mutex m;
     std::condition_variable done;
-    enum class State { idle, opening, ready, taken, failed, given_up } state = State::idle;
+    enum class State { idle, opening, ready, failed, done, given_up } state = State::idle;
     Opened opened{};
     Clock::time_point deadline{};
     std::string display;  // named in the time-limit message
     std::string drivers;
     bool has_drivers = false;
+    std::thread worker;
 };
 // Never destroyed: a thread given up on may still be in SDL when the
 // process exits, and finishes against it if SDL returns.
@@ -120,6 +121,15 @@ void open_with(const sdl::Api* api) {
     finish(window ? Opening::State::ready : Opening::State::failed, Opened{api, window});
 }
 
+// The thread has said its last word and ends at once: it is waited for, so
+// that what it holds (the C library's per-thread data) goes with it.
+void end_worker(std::unique_lock<std::mutex>& lock) {
+    give_back_environment();
+    op.state = Opening::State::done;
+    lock.unlock();
+    if (op.worker.joinable()) op.worker.join();
+}
+
 }  // namespace
 
 void begin(const char* driver_list, const char* display) {
@@ -137,7 +147,7 @@ void begin(const char* driver_list, const char* display) {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
-        std::thread(open_window).detach();
+        op.worker = std::thread(open_window);
     } catch (const std::system_error&) {
         op.state = Opening::State::failed;  // no thread: no window
     }
@@ -150,21 +160,21 @@ Result take(bool wait, Opened* out) {
         op.done.wait_until(lock, op.deadline, [] { return op.state != Opening::State::opening; });
     switch (op.state) {
     case Opening::State::ready:
-        give_back_environment();
-        *out = op.opened;
-        op.state = Opening::State::taken;  // handed over once
+        *out = op.opened;  // handed over once
         op.opened = {};
+        end_worker(lock);
         return Result::ready;
     case Opening::State::opening:
         if (Clock::now() < op.deadline) return Result::pending;
         // The thread may still read the environment: it stays as it is.
         op.state = Opening::State::given_up;
+        op.worker.detach();
         lock.unlock();
         std::fprintf(stderr, "plotview: no window: display %s did not answer\n",
                      printable(op.display).c_str());
         return Result::none;
     case Opening::State::failed:
-        give_back_environment();
+        end_worker(lock);
         return Result::none;
     default:
         return Result::none;
