@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 // The opening's state, shared by the two threads under the mutex.
 struct Opening {
     std::mutex m;
-    std::condition_variable done;
+    std::condition_variable settled;  // the state left opening
     enum class State { idle, opening, ready, failed, done, given_up } state = State::idle;
     Opened opened{};
     Clock::time_point deadline{};
@@ -61,15 +61,14 @@ void give_back_environment() {
 // business: plotview says itself when there is no window.
 extern "C" void drop_log(void*, int, SDL_LogPriority, const char*) {}
 
-// The thread's last word: false when the opening was given up meanwhile
-// (then nothing it made is used).
-bool finish(Opening::State s, const Opened& o = {}) {
+// The thread's last word; when the opening was given up meanwhile, nothing
+// it made is used.
+void finish(Opening::State s, const Opened& o = {}) {
     const std::lock_guard<std::mutex> lock(op.m);
-    if (op.state == Opening::State::given_up) return false;
+    if (op.state == Opening::State::given_up) return;
     op.state = s;
     op.opened = o;
-    op.done.notify_all();
-    return true;
+    op.settled.notify_all();
 }
 
 bool given_up() {
@@ -157,7 +156,7 @@ void begin(const char* driver_list, const char* display) {
 Result take(bool wait, Opened* out) {
     std::unique_lock<std::mutex> lock(op.m);
     if (wait)
-        op.done.wait_until(lock, op.deadline, [] { return op.state != Opening::State::opening; });
+        op.settled.wait_until(lock, op.deadline, [] { return op.state != Opening::State::opening; });
     switch (op.state) {
     case Opening::State::ready:
         *out = op.opened;  // handed over once
