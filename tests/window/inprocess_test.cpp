@@ -99,8 +99,9 @@ TEST(InProcess, NoWindowWithADisplayNamedAndTheWindowLinkedIn) {
 
 // The stand-in display sees a window being opened: with the window's
 // presenter installed (in a child process, as plotview's main would), the
-// start of the screen connects to it. It answers nothing and closes, so the
-// window gives up and the child ends.
+// start of the screen connects to it (the window opens in the background;
+// settling waits for it). It answers nothing and closes, so the window
+// gives up and the child ends.
 TEST(InProcess, TheWindowsOwnPresenterReachesTheDisplay) {
     if (!win::presenter()) GTEST_SKIP() << "a build without the window";
     StandInDisplay display;
@@ -110,6 +111,7 @@ TEST(InProcess, TheWindowsOwnPresenterReachesTheDisplay) {
     if (pid == 0) {
         gfx::set_presenter(win::presenter());
         gfx::initgraph(1, 0, "");
+        gfx::presenter_settle();
         ::_exit(0);
     }
     ASSERT_GT(pid, 0);

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -690,3 +692,35 @@ TEST(Window, CopierGetsTheEnvironmentAsTheUserSetIt) {
         EXPECT_EQ(sb.read(".compose"), compose.empty() ? "unset" : compose);
     }
 }
+
+// Closing the window (or Ctrl+Q) while the copier runs stops the copier,
+// removes the snapshot and ends the run.
+class WindowCloseDuringCopy : public testing::TestWithParam<const char*> {};
+
+TEST_P(WindowCloseDuringCopy, StopsTheCopierAndEndsTheRun) {
+    xw::XServer x(1920, 1080);
+    Sandbox sb;
+    sb.write("bin/gcopym",
+             "#!/bin/sh\n"
+             "echo $$ > \"$SANDBOX/.copier.tmp\" && mv \"$SANDBOX/.copier.tmp\" \"$SANDBOX/.copier\"\n"
+             "exec sleep 1000\n");
+    sb.write("plot.plt", colour_plot);
+    xw::Run run(sb, {"plot.plt"}, x.display());
+    const unsigned long win = x.find_window(title, 30s);
+    ASSERT_NE(win, 0u) << run.err();
+    ASSERT_TRUE(xw::wait_until([&] { return ends_with(run.out(), end_prompt); }, 30s)) << run.out();
+    ASSERT_TRUE(x.key(win, {"c"}));
+    ASSERT_TRUE(xw::wait_until([&] { return sb.exists(".copier"); }, 30s)) << run.err();
+    const pid_t copier = static_cast<pid_t>(std::stol(sb.read(".copier")));
+    if (std::string(GetParam()) == "CloseButton")
+        x.request_close(win);
+    else
+        x.key(win, {"ctrl+q"}, true);
+    EXPECT_EQ(run.wait(30s), 0) << run.err();
+    EXPECT_TRUE(xw::wait_until([&] { return ::kill(copier, 0) != 0 && errno == ESRCH; }, 30s));
+    EXPECT_EQ(run.out(), end_prompt + "c");
+    EXPECT_TRUE(std::filesystem::is_empty(sb.path("tmp"))) << "the snapshot was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowCloseDuringCopy, testing::Values("CloseButton", "CtrlQ"),
+                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
