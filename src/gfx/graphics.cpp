@@ -14,67 +14,72 @@ const std::uint32_t rgb[8] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF,
                               0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
 namespace {
-Screen the_screen;
-int colour_number = 15;
-StartFault fault = StartFault::none;
-int start_result = 0;
-const Presenter* the_presenter = nullptr;
-bool closed = false;
+
+// The graphics layer's state.
+struct Graphics {
+    Screen screen;
+    int colour_number = 15;  // 16-colour number of lines and text
+    StartFault fault = StartFault::none;
+    int start_result = 0;
+    const Presenter* presenter = nullptr;
+    bool closed = false;  // the presenter's viewer has been closed
+} g;
+
 }  // namespace
 
 std::uint32_t draw_count = 0;
 
-Screen& screen() { return the_screen; }
+Screen& screen() { return g.screen; }
 
-void set_presenter(const Presenter* presenter) { the_presenter = presenter; }
+void set_presenter(const Presenter* presenter) { g.presenter = presenter; }
 
 void set_caption(const char* name) {
-    if (the_presenter) the_presenter->caption(name);
+    if (g.presenter) g.presenter->caption(name);
 }
 
-bool viewer_closed() { return closed; }
+bool viewer_closed() { return g.closed; }
 
 void presenter_settle() {
-    if (the_presenter && the_presenter->settle) the_presenter->settle();
+    if (g.presenter && g.presenter->settle) g.presenter->settle();
 }
 
 void presenter_turn() {
-    if (the_presenter && !the_presenter->tick()) closed = true;
+    if (g.presenter && !g.presenter->tick()) g.closed = true;
 }
 
-void fail_start(StartFault f) { fault = f; }
-int registerfarbgidriver() { return fault == StartFault::driver ? -1 : 0; }
-int registerfarbgifont() { return fault == StartFault::font ? -1 : 2; }
+void fail_start(StartFault f) { g.fault = f; }
+int registerfarbgidriver() { return g.fault == StartFault::driver ? -1 : 0; }
+int registerfarbgifont() { return g.fault == StartFault::font ? -1 : 2; }
 
 void initgraph(int driver, int mode, const char*) {
     // Driver 1 mode 0 is the 640 x 400 eight-colour mode; nothing else exists.
-    start_result = (driver == 1 && mode == 0 && fault != StartFault::start) ? 0 : -3;
-    if (start_result == 0) {
-        colour_number = 15;
+    g.start_result = (driver == 1 && mode == 0 && g.fault != StartFault::start) ? 0 : -3;
+    if (g.start_result == 0) {
+        g.colour_number = 15;
         cleardevice();
         settextstyle(0, 0, 1);
         settextjustify(0, 2);
-        closed = false;
-        if (the_presenter) the_presenter->start();
+        g.closed = false;
+        if (g.presenter) g.presenter->start();
     }
 }
 
-int graphresult() { return start_result; }
+int graphresult() { return g.start_result; }
 
 void setactivepage(int) {}
 void setvisualpage(int) {}
 
 void cleardevice() {
-    std::memset(the_screen.px, 0, sizeof the_screen.px);
+    std::memset(g.screen.px, 0, sizeof g.screen.px);
     ++draw_count;
 }
 
-void setcolor(int colour) { colour_number = colour; }
-int getcolor() { return colour_number; }
+void setcolor(int colour) { g.colour_number = colour; }
+int getcolor() { return g.colour_number; }
 
 void putpixel_clipped(int x, int y) {
     if (x >= 0 && x < width && y >= 0 && y < height)
-        the_screen.px[y][x] = static_cast<std::uint8_t>(colour_number & 7);
+        g.screen.px[y][x] = static_cast<std::uint8_t>(g.colour_number & 7);
 }
 
 namespace {
@@ -132,7 +137,7 @@ void draw_clipped(const Axis& major, const Axis& minor, std::int64_t nmaj,
     const std::int64_t x = x_major ? m : n, y = x_major ? n : m;
     const std::ptrdiff_t step_major = x_major ? major.dir : major.dir * width;
     const std::ptrdiff_t step_minor = x_major ? minor.dir * width : minor.dir;
-    std::uint8_t* p = &the_screen.px[y][x];
+    std::uint8_t* p = &g.screen.px[y][x];
     // Every position p passes through, including the one between the major
     // and the minor step, lies on the screen.
     *p = c;
@@ -163,7 +168,7 @@ void plain(int x1, int y1, int x2, int y2, std::uint8_t c) {
     }
     const int two_maj = 2 * nmaj, two_min = 2 * nmin;
     int r = nmaj;
-    std::uint8_t* p = &the_screen.px[y1][x1];
+    std::uint8_t* p = &g.screen.px[y1][x1];
     *p = c;
     for (int count = nmaj; count > 0; --count) {
         p += step_major;
@@ -187,7 +192,7 @@ void fast(int x1, int y1, int x2, int y2, std::uint8_t c) {
         std::swap(nmaj, nmin);
         std::swap(step_major, step_minor);
     }
-    std::uint8_t* const start = &the_screen.px[y1][x1];
+    std::uint8_t* const start = &g.screen.px[y1][x1];
     if (nmaj == 0) {
         *start = c;
         return;
@@ -234,7 +239,7 @@ void line(int x1, int y1, int x2, int y2) {
     // Now and then the presenter gets a turn (it looks at the clock, takes
     // its events and now and then shows the screen); other calls cost one test.
     count_draw();
-    const std::uint8_t c = static_cast<std::uint8_t>(colour_number & 7);
+    const std::uint8_t c = static_cast<std::uint8_t>(g.colour_number & 7);
     if (on_screen(x1, y1) && on_screen(x2, y2)) {
         // Short lines, such as a curve's steps, walk: the slope's division
         // would cost more than the few branches it saves.

@@ -54,6 +54,7 @@ struct KeyQueue {
 // ---- The window --------------------------------------------------------------
 
 struct Window {
+    const sdl::Api* api = nullptr;    // SDL2's functions, once loaded
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;   // the window's own; gone after a resize
     SDL_Surface* staging = nullptr;   // 32-bit copy for surfaces of other depths
@@ -90,8 +91,6 @@ Window& w = *new Window;
 constexpr std::size_t max_notes = 4;
 constexpr Uint64 note_ms = 6000;
 
-// SDL2's functions; set once the library is loaded, before the window exists.
-const sdl::Api* api = nullptr;
 
 bool headless_by_request() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -132,25 +131,25 @@ int fit_scale(int width, int height) {
 
 bool acquire_surface() {
     if (w.surface) return true;
-    w.surface = api->GetWindowSurface(w.window);
+    w.surface = w.api->GetWindowSurface(w.window);
     if (!w.surface) return false;
     const SDL_PixelFormat* f = w.surface->format;
     if (w.staging) {
-        api->FreeSurface(w.staging);
+        w.api->FreeSurface(w.staging);
         w.staging = nullptr;
     }
     if (f->BytesPerPixel != 4) {
-        w.staging = api->CreateRGBSurfaceWithFormat(0, w.surface->w, w.surface->h, 32,
+        w.staging = w.api->CreateRGBSurfaceWithFormat(0, w.surface->w, w.surface->h, 32,
                                                    SDL_PIXELFORMAT_XRGB8888);
         if (!w.staging) return false;
         f = w.staging->format;
     }
     for (int i = 0; i < 8; ++i) {
         const std::uint32_t c = gfx::rgb[i];
-        w.colour[i] = api->MapRGB(f, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+        w.colour[i] = w.api->MapRGB(f, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
                                  static_cast<Uint8>(c));
     }
-    w.text_colour = api->MapRGB(f, 255, 255, 255);
+    w.text_colour = w.api->MapRGB(f, 255, 255, 255);
     w.scale = fit_scale(w.surface->w, w.surface->h);
     w.ox = (w.surface->w - gfx::width * w.scale) / 2;
     w.oy = (w.surface->h - gfx::height * w.scale) / 2;
@@ -269,25 +268,25 @@ void present() {
     else
         paint_area = changed_area(&area);
     if (paint_area) {
-        if (SDL_MUSTLOCK(t) && api->LockSurface(t) != 0) return;
-        if (w.geometry_changed) api->FillRect(t, nullptr, api->MapRGB(t->format, 0, 0, 0));
+        if (SDL_MUSTLOCK(t) && w.api->LockSurface(t) != 0) return;
+        if (w.geometry_changed) w.api->FillRect(t, nullptr, w.api->MapRGB(t->format, 0, 0, 0));
         paint(t, area);
-        if (SDL_MUSTLOCK(t)) api->UnlockSurface(t);
+        if (SDL_MUSTLOCK(t)) w.api->UnlockSurface(t);
     }
     const int k = w.scale;
     SDL_Rect r{w.ox + area.x0 * k, w.oy + area.y0 * k, (area.x1 - area.x0) * k, (area.y1 - area.y0) * k};
     const SDL_Rect whole{0, 0, w.surface->w, w.surface->h};
-    const bool on_surface = api->IntersectRect(&r, &whole, &r);
+    const bool on_surface = w.api->IntersectRect(&r, &whole, &r);
     if (w.staging && w.geometry_changed) {
-        api->UpperBlit(w.staging, nullptr, w.surface, nullptr);
+        w.api->UpperBlit(w.staging, nullptr, w.surface, nullptr);
     } else if (w.staging && paint_area && on_surface) {
         SDL_Rect dst = r;
-        api->UpperBlit(w.staging, &r, w.surface, &dst);
+        w.api->UpperBlit(w.staging, &r, w.surface, &dst);
     }
     if (w.geometry_changed || w.exposed)
-        api->UpdateWindowSurface(w.window);
+        w.api->UpdateWindowSurface(w.window);
     else if (paint_area && on_surface)
-        api->UpdateWindowSurfaceRects(w.window, &r, 1);
+        w.api->UpdateWindowSurfaceRects(w.window, &r, 1);
     w.geometry_changed = w.exposed = false;
     w.text.dirty = false;
     w.shown_draws = gfx::draw_count;
@@ -297,12 +296,12 @@ void present() {
 // display (or a busy X server) the picture is refreshed less often than 60
 // times a second rather than slowing the drawing down.
 void timed_present() {
-    const Uint64 start = api->GetPerformanceCounter();
+    const Uint64 start = w.api->GetPerformanceCounter();
     present();
     // In microseconds: whole milliseconds would round a 1.9 ms present down
     // to 1 and let presents take a tenth of the time.
-    const Uint64 took_us = (api->GetPerformanceCounter() - start) * 1000000 / api->GetPerformanceFrequency();
-    w.next_present = api->GetTicks64() + std::max<Uint64>(16, (19 * took_us + 999) / 1000);
+    const Uint64 took_us = (w.api->GetPerformanceCounter() - start) * 1000000 / w.api->GetPerformanceFrequency();
+    w.next_present = w.api->GetTicks64() + std::max<Uint64>(16, (19 * took_us + 999) / 1000);
 }
 
 bool changed() {
@@ -322,10 +321,10 @@ int key_of(const SDL_KeyboardEvent& k) {
 }
 
 void toggle_fullscreen() {
-    const bool full = (api->GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    const bool full = (w.api->GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
     // The desktop's own mode: the picture stays at a whole scale, letterboxed
     // in the surface as in any other window size.
-    api->SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    w.api->SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     w.surface = nullptr;
 }
 
@@ -349,7 +348,7 @@ bool window_key(const SDL_KeyboardEvent& k) {
 // noted, a close request remembered.
 void pump() {
     SDL_Event e;
-    while (api->PollEvent(&e)) {
+    while (w.api->PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: w.closed = true; break;
         case SDL_WINDOWEVENT:
@@ -399,7 +398,7 @@ void observe_errors(const char* bytes, std::size_t n) {
             continue;
         }
         if (w.notes.size() == max_notes) w.notes.pop_front();
-        w.notes.push_back({w.partial_note, api->GetTicks64() + note_ms});
+        w.notes.push_back({w.partial_note, w.api->GetTicks64() + note_ms});
         w.partial_note.clear();
         w.text.dirty = true;
     }
@@ -409,17 +408,17 @@ void set_title() {
     const std::string title = title_text(w.caption);
     {
         const Utf8Titles utf8;
-        api->SetWindowTitle(w.window, title.c_str());
+        w.api->SetWindowTitle(w.window, title.c_str());
     }
-    set_icccm_title(*api, w.window, title);
+    set_icccm_title(*w.api, w.window, title);
 }
 
 void set_icon() {
-    SDL_Surface* s = api->CreateRGBSurfaceWithFormat(0, icon::size, icon::size, 32,
+    SDL_Surface* s = w.api->CreateRGBSurfaceWithFormat(0, icon::size, icon::size, 32,
                                                      SDL_PIXELFORMAT_ARGB8888);
     if (!s) return;
-    if (SDL_MUSTLOCK(s) && api->LockSurface(s) != 0) {
-        api->FreeSurface(s);
+    if (SDL_MUSTLOCK(s) && w.api->LockSurface(s) != 0) {
+        w.api->FreeSurface(s);
         return;
     }
     for (int y = 0; y < icon::size; ++y) {
@@ -429,36 +428,36 @@ void set_icon() {
             row[x] = c == icon::clear ? 0u : 0xFF000000u | gfx::rgb[c & 7];
         }
     }
-    if (SDL_MUSTLOCK(s)) api->UnlockSurface(s);
-    api->SetWindowIcon(w.window, s);
-    api->FreeSurface(s);
+    if (SDL_MUSTLOCK(s)) w.api->UnlockSurface(s);
+    w.api->SetWindowIcon(w.window, s);
+    w.api->FreeSurface(s);
 }
 
 // The opened window, now shown: title, icon, its size with the decorations
 // the window manager gave it, keys and the first picture.
 void show(const opener::Opened& o) {
-    api = o.api;
+    w.api = o.api;
     w.window = o.window;
     set_title();
     set_icon();
-    api->SetWindowMinimumSize(w.window, gfx::width, gfx::height);
-    api->ShowWindow(w.window);
+    w.api->SetWindowMinimumSize(w.window, gfx::width, gfx::height);
+    w.api->ShowWindow(w.window);
     // Now that it is mapped the decorations are known: the window, with
     // them, stays within 90 % of the usable desktop.
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_Rect usable;
-    if (api->GetWindowBordersSize(w.window, &top, &left, &bottom, &right) == 0 &&
-        api->GetDisplayUsableBounds(api->GetWindowDisplayIndex(w.window), &usable) == 0) {
+    if (w.api->GetWindowBordersSize(w.window, &top, &left, &bottom, &right) == 0 &&
+        w.api->GetDisplayUsableBounds(w.api->GetWindowDisplayIndex(w.window), &usable) == 0) {
         int cw = 0, ch = 0;
-        api->GetWindowSize(w.window, &cw, &ch);
+        w.api->GetWindowSize(w.window, &cw, &ch);
         const int k = desktop_scale(usable.w, usable.h, left + right, top + bottom);
-        if (k * gfx::width < cw) api->SetWindowSize(w.window, k * gfx::width, k * gfx::height);
+        if (k * gfx::width < cw) w.api->SetWindowSize(w.window, k * gfx::width, k * gfx::height);
     }
-    api->StartTextInput();
+    w.api->StartTextInput();
     // Nothing is shut down at exit: the system closes the window with the
     // connection, and an exit caused by a lost display connection must not
     // call into it again.
-    w.last_tick = api->GetTicks64();
+    w.last_tick = w.api->GetTicks64();
     mirror_stderr(observe_errors);
     pump();
     acquire_surface();  // set up with start-up, apart from the timed presents
@@ -478,7 +477,7 @@ int poll_keys(bool* closed) {
         *closed = true;
         return -1;
     }
-    expire_notes(api->GetTicks64());
+    expire_notes(w.api->GetTicks64());
     if (changed()) present();
     return w.keys.pop();
 }
@@ -534,7 +533,7 @@ void start() {
 
 bool tick() {
     if (!w.window && !adopt(false)) return true;
-    const Uint64 now = api->GetTicks64();
+    const Uint64 now = w.api->GetTicks64();
     if (now - w.last_tick < 16) return true;
     w.last_tick = now;
     pump();
