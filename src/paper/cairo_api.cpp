@@ -5,7 +5,7 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
+#include "host/dynlib.h"
 
 namespace paper::cairo {
 
@@ -13,15 +13,7 @@ namespace {
 
 constexpr const char* library = "libcairo.so.2";
 
-// POSIX guarantees that a function's address survives the trip through void*.
-template <typename F>
-bool resolve(void* handle, const char* name, F* out) {
-    void* p = dlsym(handle, name);
-    if (!p) return false;
-    static_assert(sizeof p == sizeof *out);
-    std::memcpy(out, &p, sizeof p);
-    return true;
-}
+using dynlib::resolve;
 
 struct Loaded {
     Api api;

@@ -6,7 +6,8 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <cstring>
+
+#include "host/dynlib.h"
 
 namespace sdl {
 
@@ -14,15 +15,7 @@ namespace {
 
 constexpr const char* library = "libSDL2-2.0.so.0";
 
-// POSIX guarantees that a function's address survives the trip through void*.
-template <typename F>
-bool resolve(void* handle, const char* name, F* out) {
-    void* p = dlsym(handle, name);
-    if (!p) return false;
-    static_assert(sizeof p == sizeof *out);
-    std::memcpy(out, &p, sizeof p);
-    return true;
-}
+using dynlib::resolve;
 
 const Api* try_load() {
     static Api api;

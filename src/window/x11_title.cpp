@@ -8,8 +8,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
-#include <cstring>
 
+#include "host/dynlib.h"
 #include "window/window_policy.h"
 
 namespace win {
@@ -22,13 +22,7 @@ struct Xlib {
     decltype(&XFlush) flush = nullptr;
 };
 
-template <typename F>
-bool resolve(void* handle, const char* name, F* out) {
-    void* p = dlsym(handle, name);
-    if (!p) return false;
-    std::memcpy(out, &p, sizeof p);
-    return true;
-}
+using dynlib::resolve;
 
 const Xlib* xlib() {
     static Xlib x;
