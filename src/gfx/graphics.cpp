@@ -156,16 +156,31 @@ void draw_clipped(const Axis& major, const Axis& minor, std::int64_t nmaj,
 
 namespace steps {
 
+namespace {
+
+// A line's lengths along its major and minor axes (nmaj >= nmin) and the
+// pointer steps that go one pixel along each.
+struct Walk {
+    int nmaj, nmin;
+    std::ptrdiff_t step_major, step_minor;
+};
+
+Walk walk_of(int x1, int y1, int x2, int y2) {
+    const int dx = x2 - x1, dy = y2 - y1;
+    Walk w{dx < 0 ? -dx : dx, dy < 0 ? -dy : dy, dx < 0 ? -1 : 1, dy < 0 ? -width : width};
+    if (w.nmaj < w.nmin) {
+        std::swap(w.nmaj, w.nmin);
+        std::swap(w.step_major, w.step_minor);
+    }
+    return w;
+}
+
+}  // namespace
+
 // The Bresenham walk for a line whose ends are both on the screen, where no
 // step needs clipping (the start is step 0: minor offset 0, remainder nmaj).
 void plain(int x1, int y1, int x2, int y2, std::uint8_t c) {
-    const int dx = x2 - x1, dy = y2 - y1;
-    int nmaj = dx < 0 ? -dx : dx, nmin = dy < 0 ? -dy : dy;
-    std::ptrdiff_t step_major = dx < 0 ? -1 : 1, step_minor = dy < 0 ? -width : width;
-    if (nmaj < nmin) {
-        std::swap(nmaj, nmin);
-        std::swap(step_major, step_minor);
-    }
+    const auto [nmaj, nmin, step_major, step_minor] = walk_of(x1, y1, x2, y2);
     const int two_maj = 2 * nmaj, two_min = 2 * nmin;
     int r = nmaj;
     std::uint8_t* p = &g.screen.px[y1][x1];
@@ -185,13 +200,7 @@ void plain(int x1, int y1, int x2, int y2, std::uint8_t c) {
 // 2^31 + i*slope (see minor_offset): no branch per pixel, where the walk's
 // minor step is taken unpredictably on random slopes.
 void fast(int x1, int y1, int x2, int y2, std::uint8_t c) {
-    const int dx = x2 - x1, dy = y2 - y1;
-    int nmaj = dx < 0 ? -dx : dx, nmin = dy < 0 ? -dy : dy;
-    std::ptrdiff_t step_major = dx < 0 ? -1 : 1, step_minor = dy < 0 ? -width : width;
-    if (nmaj < nmin) {
-        std::swap(nmaj, nmin);
-        std::swap(step_major, step_minor);
-    }
+    const auto [nmaj, nmin, step_major, step_minor] = walk_of(x1, y1, x2, y2);
     std::uint8_t* const start = &g.screen.px[y1][x1];
     if (nmaj == 0) {
         *start = c;
