@@ -209,19 +209,27 @@ TEST(Copier, Ps2pdfMakesATwoPageLandscapePdf) {
     }
 }
 
+// The file holds one PostScript job followed by the eject (CR FF), and its
+// page shows the screen.
+void expect_one_ejected_page(const Sandbox& sb, const std::string& file, const Image& screen) {
+    const std::string ps = sb.read(file);
+    EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+    EXPECT_EQ(occurrences(ps, "%!PS-Adobe-3.0\n"), 1u);
+    ASSERT_GE(ps.size(), 8u);
+    EXPECT_EQ(ps.substr(ps.size() - 8), "%%EOF\n\r\f");
+    const std::vector<Image> pages = render(sb, file);
+    ASSERT_EQ(pages.size(), 1u);
+    const Placement p = place(pages[0], 27, 17, 573, 381);
+    expect_page_shows(pages[0], screen, p, inks_on_page(pages[0], screen, p.left, p.top, p.scale));
+}
+
 TEST(Copier, CommandDeviceReceivesThePage) {
     Sandbox sb;
     const Image screen = sb.screen_of(colour_plot);
     use_real_copier(sb);
     const auto r = sb.run({"plot.plt"}, "ce", {"PLOTVIEW_PRN=|cat >> piped.ps"});
     EXPECT_EQ(r.err, "");
-    const std::string piped = sb.read("piped.ps");
-    EXPECT_EQ(piped.rfind("%!PS-Adobe-3.0\n", 0), 0u);
-    EXPECT_EQ(piped.substr(piped.size() - 8), "%%EOF\n\r\f");
-    const std::vector<Image> pages = render(sb, "piped.ps");
-    ASSERT_EQ(pages.size(), 1u);
-    const Placement p = place(pages[0], 27, 17, 573, 381);
-    expect_page_shows(pages[0], screen, p, inks_on_page(pages[0], screen, p.left, p.top, p.scale));
+    expect_one_ejected_page(sb, "piped.ps", screen);
 }
 
 // Snapshots that are not plotview's own: RGB or palette, other sizes and
@@ -439,15 +447,7 @@ TEST(Copier, CommandThatTruncatesHoldsThePage) {
     const auto r = sb.run({"plot.plt"}, "ccce", {"PLOTVIEW_PRN=|cat > x.ps"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    const std::string ps = sb.read("x.ps");
-    EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u);
-    EXPECT_EQ(occurrences(ps, "%!PS-Adobe-3.0\n"), 1u);
-    ASSERT_GE(ps.size(), 8u);
-    EXPECT_EQ(ps.substr(ps.size() - 8), "%%EOF\n\r\f");
-    const std::vector<Image> pages = render(sb, "x.ps");
-    ASSERT_EQ(pages.size(), 1u);
-    const Placement p = place(pages[0], 27, 17, 573, 381);
-    expect_page_shows(pages[0], screen, p, inks_on_page(pages[0], screen, p.left, p.top, p.scale));
+    expect_one_ejected_page(sb, "x.ps", screen);
 }
 
 // Run by hand with a descriptor: the page goes there and PLOTVIEW_PRN is
