@@ -11,30 +11,11 @@
 # KEEP=1 keeps the temporary folder with the drawings and the CSV.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-case $build in /*) ;; *) build=$(pwd)/$build ;; esac
-plotview=$build/plotview
-gen=$build/gen_plots
+. "$(dirname "$0")/common.sh"
+bench_need compare.sh hyperfine hp2xx /usr/bin/time
+bench_build compare.sh "${1:-}"
 runs=${RUNS:-20}
-
-for tool in hyperfine hp2xx /usr/bin/time; do
-    command -v "$tool" >/dev/null 2>&1 || {
-        echo "compare.sh: $tool is missing (apt-get install hyperfine hp2xx time)" >&2
-        exit 1
-    }
-done
-for bin in "$plotview" "$gen"; do
-    [ -x "$bin" ] || { echo "compare.sh: $bin is missing; build first" >&2; exit 1; }
-done
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/plotview-bench.XXXXXX")
-if [ "${KEEP:-0}" = 1 ]; then
-    echo "drawings kept in $dir"
-else
-    trap 'rm -rf "$dir"' EXIT
-fi
-"$gen" "$dir"
+bench_drawings plotview-bench
 
 # No window: the benchmark measures drawing, not presenting.
 export SDL_VIDEODRIVER=dummy

@@ -13,31 +13,12 @@
 # KEEP=1 keeps the temporary folder.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-case $build in /*) ;; *) build=$(pwd)/$build ;; esac
-plotview=$build/plotview
-gen=$build/gen_plots
+. "$(dirname "$0")/common.sh"
+bench_need convert.sh hyperfine hp2xx /usr/bin/time
+bench_build convert.sh "${1:-}"
 runs=${RUNS:-10}
 rounds=${ROUNDS:-15}
-
-for tool in hyperfine hp2xx /usr/bin/time; do
-    command -v "$tool" >/dev/null 2>&1 || {
-        echo "convert.sh: $tool is missing (apt-get install hyperfine hp2xx time)" >&2
-        exit 1
-    }
-done
-for bin in "$plotview" "$gen"; do
-    [ -x "$bin" ] || { echo "convert.sh: $bin is missing; build first" >&2; exit 1; }
-done
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/plotview-convert-bench.XXXXXX")
-if [ "${KEEP:-0}" = 1 ]; then
-    echo "drawings kept in $dir"
-else
-    trap 'rm -rf "$dir"' EXIT
-fi
-"$gen" "$dir"
+bench_drawings plotview-convert-bench
 unset DISPLAY WAYLAND_DISPLAY PLOTVIEW_INKS
 
 drawings="lines curve"

@@ -26,10 +26,10 @@ import sys
 import time
 
 
-def parse_command(spec):
-    name, _, text = spec.partition("=")
+def parse_command(arg):
+    name, _, text = arg.partition("=")
     if not name or not text:
-        sys.exit(f"interleave.py: not NAME='ARGV': {spec!r}")
+        sys.exit(f"interleave.py: not NAME='ARGV': {arg!r}")
     words = shlex.split(text)
     stdin = os.devnull
     if words and words[-1].startswith("<"):

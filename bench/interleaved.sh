@@ -12,23 +12,13 @@
 # drawings. Needs hp2xx, python3, GNU time; valgrind for CALLGRIND=1.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-case $build in /*) ;; *) build=$(pwd)/$build ;; esac
-new=$build/plotview
+. "$(dirname "$0")/common.sh"
+bench_need interleaved.sh hp2xx python3 /usr/bin/time
+bench_build interleaved.sh "${1:-}"
+new=$plotview
 old=${OLD:-}
 rounds=${ROUNDS:-20}
-for tool in hp2xx python3 /usr/bin/time; do
-    command -v "$tool" >/dev/null 2>&1 || {
-        echo "interleaved.sh: $tool is missing (apt-get install hp2xx python3 time)" >&2
-        exit 1
-    }
-done
-[ -x "$new" ] && [ -x "$build/gen_plots" ] || { echo "interleaved.sh: build $build first" >&2; exit 1; }
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/plotview-bench.XXXXXX")
-if [ "${KEEP:-0}" = 1 ]; then echo "drawings kept in $dir"; else trap 'rm -rf "$dir"' EXIT; fi
-"$build/gen_plots" "$dir"
+bench_drawings plotview-bench
 printf e >"$dir/e"
 
 # Headless: the figures are of drawing, not presenting.
