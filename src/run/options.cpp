@@ -3,17 +3,18 @@
 // short ones with their value attached or next.
 #include "run/options.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace pv {
 
 const char usage_line[] =
-    "usage: plotview [FILE] | plotview -o OUT [-T png|pdf|ps|svg] [--pen] [--paper a4|letter] "
-    "FILE...\n";
+    "usage: plotview [FILE] | plotview -o OUT [-T FORMAT] [OPTION]... FILE... (see --help)\n";
 
 const char help_text[] =
     "usage: plotview [FILE]\n"
-    "       plotview -o OUT [-T FORMAT] [--pen] [--paper SIZE] FILE...\n"
+    "       plotview -o OUT [-T FORMAT] [--pen] [--paper SIZE] [OPTION]... FILE...\n"
     "Shows a pen-plotter command file on a 640 x 400 screen, or converts plot files\n"
     "to PNG, PDF, PostScript or SVG without a window, keys or prompts.\n"
     "\n"
@@ -22,10 +23,17 @@ const char help_text[] =
     "\n"
     "Convert mode:\n"
     "  -o, --output=OUT   write to OUT; - is standard output (one stream)\n"
-    "  -T FORMAT          png, pdf, ps or svg; otherwise taken from OUT's extension\n"
+    "  -T FORMAT          png, pdf, ps, svg or sixel; otherwise taken from OUT's\n"
+    "                     extension (.six for sixel)\n"
     "      --pen          the pen view: the lines a pen plotter draws, as vectors,\n"
     "                     0.1 mm a plot unit (pdf, ps, svg; svg is always the pen view)\n"
     "      --paper SIZE   a4 (default) or letter, landscape\n"
+    "      --pages LIST   write only these pages, counted from 1: 3, 2-5, 7-, -4,\n"
+    "                     or a list such as 1,3-4,9-\n"
+    "      --scale N      PNG: each screen pixel as an N x N block (1 to 16)\n"
+    "      --pen-width MM the pen view's pen width in mm (0.05 to 5, default 0.35),\n"
+    "                     or W1,...,W8 for pens 1 to 8\n"
+    "  -j, --jobs=N       convert N files at once (default: one per processor)\n"
     "  Without --pen each page is the screen's 640 x 400 pixels: PNG as an 8-colour\n"
     "  image, PDF and PS as the hard copy's page. Every page break is taken as Return.\n"
     "  Several pages go into one PDF or PS, or into OUT-1.png, OUT-2.png ... (also SVG).\n"
@@ -45,8 +53,90 @@ struct LongOption {
     const char* name;
     bool takes_value;
 };
-constexpr LongOption long_options[] = {{"output", true}, {"pen", false}, {"paper", true},
-                                       {"help", false},  {"version", false}};
+constexpr LongOption long_options[] = {
+    {"output", true}, {"pen", false},    {"paper", true},  {"pages", true},    {"scale", true},
+    {"pen-width", true}, {"jobs", true}, {"help", false}, {"version", false}};
+
+constexpr const char* formats[] = {"png", "pdf", "ps", "svg", "sixel"};
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// A whole number in [lo, hi] written in decimal digits only.
+bool whole_number(const std::string& s, long lo, long hi, long* n) {
+    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *n = std::strtol(s.c_str(), nullptr, 10);
+    return *n >= lo && *n <= hi;
+}
+
+// "1,3-4,9-,-2": pages and ranges; false with the reason.
+bool parse_pages(const std::string& list, std::vector<Options::PageRange>* out, std::string* why) {
+    constexpr long most = 999999999;
+    out->clear();
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', at);
+        const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos
+                                                                             : comma - at);
+        const std::size_t dash = item.find('-');
+        long first = 0, last = 0;
+        bool ok;
+        if (dash == std::string::npos) {
+            ok = whole_number(item, 1, most, &first);
+            last = first;
+        } else {
+            const std::string a = item.substr(0, dash), b = item.substr(dash + 1);
+            ok = (!a.empty() || !b.empty()) && (a.empty() || whole_number(a, 1, most, &first)) &&
+                 (b.empty() || whole_number(b, 1, most, &last));
+            if (a.empty()) first = 1;
+            if (ok && !b.empty() && last < first) {
+                *why = "--pages " + list + ": " + item + " runs backwards";
+                return false;
+            }
+        }
+        if (!ok) {
+            *why = "--pages " + list + ": '" + item +
+                   "' is not a page or a range (such as 3, 2-5, 7- or -4)";
+            return false;
+        }
+        out->push_back({static_cast<int>(first), static_cast<int>(last)});
+        if (comma == std::string::npos) return true;
+        at = comma + 1;
+    }
+}
+
+// "0.35" or "0.35,0.5,...": one width for all pens or eight; false with the reason.
+bool parse_pen_widths(const std::string& list, std::vector<double>* out, std::string* why) {
+    out->clear();
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', at);
+        const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos
+                                                                             : comma - at);
+        char* end = nullptr;
+        errno = 0;
+        const double w = item.empty() || item.find_first_not_of("0123456789.") != std::string::npos
+                             ? -1
+                             : std::strtod(item.c_str(), &end);
+        if (w < 0 || errno != 0 || (end && *end) || !(w >= 0.05 && w <= 5.0)) {
+            *why = "--pen-width " + list + ": '" + item + "' is not a width from 0.05 to 5 mm";
+            return false;
+        }
+        out->push_back(w);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    if (out->size() == 1) out->resize(8, (*out)[0]);
+    if (out->size() != 8) {
+        *why = "--pen-width " + list + ": give one width, or eight (pens 1 to 8)";
+        return false;
+    }
+    return true;
+}
 
 Options fail(Options o, const std::string& why) {
     o.action = Options::Action::usage_error;
@@ -60,12 +150,32 @@ bool apply(Options* o, const std::string& name, const char* value, std::string* 
         o->output = value;
         o->action = Options::Action::convert;
     } else if (name == "T") {
-        const std::string v = value;
-        if (v != "png" && v != "pdf" && v != "ps" && v != "svg") {
-            *why = "-T " + v + ": not a format (png, pdf, ps or svg)";
+        const std::string v = lower(value);
+        bool known = false;
+        for (const char* f : formats) known |= v == f;
+        if (!known) {
+            *why = std::string("-T ") + value + ": not a format (png, pdf, ps, svg or sixel)";
             return false;
         }
         o->format = v;
+    } else if (name == "jobs") {
+        long n = 0;
+        if (!whole_number(value, 1, 1024, &n)) {
+            *why = std::string("-j ") + value + ": not a number of jobs (1 to 1024)";
+            return false;
+        }
+        o->jobs = static_cast<int>(n);
+    } else if (name == "scale") {
+        long n = 0;
+        if (!whole_number(value, 1, 16, &n)) {
+            *why = std::string("--scale ") + value + ": not a whole scale from 1 to 16";
+            return false;
+        }
+        o->scale = static_cast<int>(n);
+    } else if (name == "pages") {
+        if (!parse_pages(value, &o->pages, why)) return false;
+    } else if (name == "pen-width") {
+        if (!parse_pen_widths(value, &o->pen_widths, why)) return false;
     } else if (name == "pen") {
         o->pen = true;
     } else if (name == "paper") {
@@ -129,26 +239,37 @@ Options parse(int argc, char** argv, bool first_only) {
         const char letter = arg[1];
         if (letter == 'h' && arg.size() == 2) {
             help = true;
-        } else if (letter == 'o' || letter == 'T') {
+        } else if (letter == 'o' || letter == 'T' || letter == 'j') {
             const char* value = nullptr;
             if (arg.size() > 2) value = argv[i] + 2;
             else if (i + 1 < argc) value = argv[++i];
             else return fail(o, std::string("option '-") + letter + "' needs a value");
-            if (!apply(&o, letter == 'o' ? "output" : "T", value, &why)) return fail(o, why);
+            const char* name = letter == 'o' ? "output" : letter == 'T' ? "T" : "jobs";
+            if (!apply(&o, name, value, &why)) return fail(o, why);
         } else {
             return fail(o, "unknown option '" + arg + "'");
         }
     }
     if (help) o.action = Options::Action::help;
     else if (version) o.action = Options::Action::version;
-    else if (o.action == Options::Action::run && (o.pen || !o.format.empty() || o.paper != "a4"))
-        return fail(o, "-T, --pen and --paper belong to the convert mode: give -o OUT");
+    else if (o.action == Options::Action::run &&
+             (o.pen || !o.format.empty() || o.paper != "a4" || o.jobs || !o.pages.empty() ||
+              o.scale || !o.pen_widths.empty()))
+        return fail(o, "-T, --pen, --paper, --pages, --scale, --pen-width and -j belong to the "
+                       "convert mode: give -o OUT");
     else if (o.action == Options::Action::convert && o.files.empty())
         return fail(o, "-o " + o.output + ": no FILE to convert");
     return o;
 }
 
 }  // namespace
+
+bool page_selected(const std::vector<Options::PageRange>& pages, int n) {
+    if (pages.empty()) return true;
+    for (const Options::PageRange& r : pages)
+        if (n >= r.first && (r.last == 0 || n <= r.last)) return true;
+    return false;
+}
 
 // With -o anywhere the whole line is read; without it the run reads only up
 // to its file, as it always has: further arguments are ignored.

@@ -204,7 +204,7 @@ TEST(Convert, CasesTable) {
          "plotview: PLOTVIEW_INKS=grey: not an ink set (screen, mono, or unset for printing inks)\n"},
         {"unknown option", {"--bogus", "-o", "out.pdf", "one.plt"}, 2, {},
          std::string("plotview: unknown option '--bogus'\n") + "usage: plotview [FILE] | plotview -o OUT "
-         "[-T png|pdf|ps|svg] [--pen] [--paper a4|letter] FILE...\n"},
+         "[-T FORMAT] [OPTION]... FILE... (see --help)\n"},
         {"a file named like an option", {"-o", "out.pdf", "--", "-dash.plt"}, 0, {"out.pdf"}, ""},
     };
     for (const Case& c : cases) {

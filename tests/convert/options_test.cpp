@@ -88,6 +88,19 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
         {{"--pen", "a.plt"}, "give -o OUT"},
         {{"a.plt", "--bogus", "-o", "x.pdf"}, "unknown option '--bogus'"},
         {{"a.plt", "-o", "x.pdf", "--bogus"}, "unknown option '--bogus'"},
+        {{"--pages", "0", "-o", "x.pdf", "a.plt"}, "'0' is not a page or a range"},
+        {{"--pages", "5-2", "-o", "x.pdf", "a.plt"}, "5-2 runs backwards"},
+        {{"--pages", "1,,3", "-o", "x.pdf", "a.plt"}, "'' is not a page"},
+        {{"--pages", "-", "-o", "x.pdf", "a.plt"}, "'-' is not a page"},
+        {{"--pages", "2-x", "-o", "x.pdf", "a.plt"}, "'2-x' is not a page"},
+        {{"--pages=3", "a.plt"}, "give -o OUT"},
+        {{"--scale", "17", "-o", "x.png", "a.plt"}, "--scale 17: not a whole scale"},
+        {{"--scale", "2x", "-o", "x.png", "a.plt"}, "--scale 2x: not a whole scale"},
+        {{"-j", "0", "-o", "d/", "a.plt"}, "-j 0: not a number of jobs"},
+        {{"--jobs=-3", "-o", "d/", "a.plt"}, "-j -3: not a number of jobs"},
+        {{"--pen-width", "6", "-o", "x.pdf", "a.plt"}, "'6' is not a width"},
+        {{"--pen-width", "0.3,0.5", "-o", "x.pdf", "a.plt"}, "one width, or eight"},
+        {{"--pen-width", "nan", "-o", "x.pdf", "a.plt"}, "'nan' is not a width"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -95,4 +108,22 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
         ASSERT_EQ(o.action, Action::usage_error);
         EXPECT_NE(o.error.find(c.says), std::string::npos) << o.error;
     }
+}
+
+TEST(Options, ConvertValues) {
+    const Options o = parse({"-T", "PDF", "-j4", "--pages", "1,3-4,9-,-2", "--scale=3",
+                             "--pen-width", "0.25", "-o", "x", "a.plt"});
+    ASSERT_EQ(o.action, Action::convert) << o.error;
+    EXPECT_EQ(o.format, "pdf");
+    EXPECT_EQ(o.jobs, 4);
+    EXPECT_EQ(o.scale, 3);
+    EXPECT_EQ(o.pen_widths, std::vector<double>(8, 0.25));
+    const bool want[] = {true, true, true, true, false, false, false, false, true, true};
+    for (int n = 1; n <= 10; ++n) EXPECT_EQ(pv::page_selected(o.pages, n), want[n - 1]) << n;
+    EXPECT_TRUE(pv::page_selected({}, 7));
+
+    const Options each = parse({"--pen-width=0.1,0.2,0.3,0.4,0.5,0.6,0.7,5", "-o", "x.pdf", "a"});
+    ASSERT_EQ(each.action, Action::convert) << each.error;
+    EXPECT_EQ(each.pen_widths, (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 5}));
+    EXPECT_EQ(parse({"-T", "sixel", "-o", "-", "a"}).format, "sixel");
 }

@@ -1,0 +1,19 @@
+// Output names and formats of the convert mode: the format a name or -T
+// gives, and the names made from inputs and page numbers.
+// Relies on the standard library only.
+#pragma once
+#include <string>
+
+namespace pv::conv {
+
+enum class Kind { png, pdf, ps, svg };
+
+const char* extension(Kind k);
+bool kind_named(const std::string& name, Kind* k);
+// The name's extension (lower case, without the dot), empty when none.
+std::string extension_of(const std::string& path);
+// path without its extension: "out.png" gives "out", "dir/x" gives "dir/x".
+std::string stem_of(const std::string& path);
+std::string base_of(const std::string& path);
+
+}  // namespace pv::conv

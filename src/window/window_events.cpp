@@ -1,0 +1,108 @@
+// The window's events: keys into the queue, its own keys (full screen,
+// close), resizes and exposures, and standard error's lines as notes.
+// Relies on SDL2's event queue; limits: only printable ASCII, Return, Enter,
+// Backspace, Tab and Escape are keys.
+#include "window/window_state.h"
+
+namespace win {
+
+namespace {
+
+int key_of(const SDL_KeyboardEvent& k) {
+    switch (k.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_ESCAPE: return 27;
+    default: return -1;
+    }
+}
+
+void toggle_fullscreen() {
+    const bool full = (w.api->GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    // The desktop's own mode: the picture stays at a whole scale, letterboxed
+    // in the surface as in any other window size.
+    w.api->SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    w.surface = nullptr;
+}
+
+// The window's own keys, as desktop programs have them; true when taken.
+bool window_key(const SDL_KeyboardEvent& k) {
+    const Uint16 mod = k.keysym.mod;
+    const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
+    const SDL_Keycode sym = k.keysym.sym;
+    if (sym == SDLK_F11 || (alt && !ctrl && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER))) {
+        if (!k.repeat) toggle_fullscreen();
+        return true;
+    }
+    if (ctrl && !alt && (sym == SDLK_q || sym == SDLK_w)) {
+        w.closed = true;  // as closing the window
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Takes every waiting event: keys into the queue, resizes and exposures
+// noted, a close request remembered.
+void pump() {
+    SDL_Event e;
+    while (w.api->PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: w.closed = true; break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: w.closed = true; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED: w.surface = nullptr; break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED: w.exposed = true; break;
+            default: break;
+            }
+            break;
+        case SDL_TEXTINPUT:
+            // Printable ASCII as its bytes; other characters have no key code here.
+            for (const char* p = e.text.text; *p; ++p) {
+                const auto c = static_cast<unsigned char>(*p);
+                if (c >= 0x20 && c < 0x7F) w.keys.push(c);
+            }
+            break;
+        case SDL_KEYDOWN: {
+            if (window_key(e.key)) break;
+            const int k = key_of(e.key);
+            if (k >= 0) w.keys.push(static_cast<unsigned char>(k));
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+// Notes whose time is up leave the text layer.
+void expire_notes(Uint64 now) {
+    while (!w.notes.empty() && w.notes.front().until <= now) {
+        w.notes.pop_front();
+        w.text.dirty = true;
+    }
+}
+
+// Standard error's bytes: each line becomes a note (printable ASCII, at
+// most a row long).
+void observe_errors(const char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c != '\n') {
+            if (w.partial_note.size() < text_cols) w.partial_note.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+            continue;
+        }
+        if (w.notes.size() == max_notes) w.notes.pop_front();
+        w.notes.push_back({w.partial_note, w.api->GetTicks64() + note_ms});
+        w.partial_note.clear();
+        w.text.dirty = true;
+    }
+}
+
+}  // namespace win

@@ -1,0 +1,79 @@
+// The desktop window's record and the parts of it that paint, take events
+// and keep standard error's notes. Relies on SDL2's functions through the
+// loader and on the console's text screen.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "present/shown_copy.h"
+#include "window/sdl_loader.h"
+#include "window/text_screen.h"
+
+namespace win {
+
+// ---- Keys typed into the window --------------------------------------------
+
+struct KeyQueue {
+    unsigned char key[256];
+    unsigned head = 0, tail = 0;  // free-running; head - tail keys waiting
+    void push(unsigned char k) {
+        if (head - tail < sizeof key) key[head++ % sizeof key] = k;  // full: dropped
+    }
+    int pop() { return head == tail ? -1 : key[tail++ % sizeof key]; }
+};
+
+// ---- The window --------------------------------------------------------------
+
+struct Window {
+    const sdl::Api* api = nullptr;    // SDL2's functions, once loaded
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr;   // the window's own; gone after a resize
+    SDL_Surface* staging = nullptr;   // 32-bit copy for surfaces of other depths
+    int scale = 1, ox = 0, oy = 0;    // picture placement in the surface
+    std::uint32_t colour[8] = {};     // the eight colours in the surface's format
+    std::uint32_t text_colour = 0;
+    std::uint32_t shown_draws = 0;    // gfx::draw_count when last shown
+    // The screen as last shown, to find what changed since: a present sends
+    // only that area to the display, which keeps presents cheap while a file
+    // draws.
+    present::ShownCopy shown;
+    bool geometry_changed = true;     // the whole surface must be repainted
+    bool exposed = false;             // the window needs its surface again
+    bool closed = false;
+    bool opening = false;             // the opener is at work
+    Uint64 last_tick = 0;             // ms: events last handled while drawing
+    Uint64 next_present = 0;          // ms: earliest present while drawing
+    std::string caption;
+    TextScreen text;
+    KeyQueue keys;
+    // Lines written on standard error, shown at the bottom of the text layer
+    // until their time is up.
+    struct Note {
+        std::string text;
+        Uint64 until;  // ms
+    };
+    std::deque<Note> notes;
+    std::string partial_note;         // a line not yet ended
+};
+// Never destroyed: standard error may still be written (and reach the
+// notes) while the process exits.
+extern Window& w;
+
+constexpr std::size_t max_notes = 4;
+constexpr Uint64 note_ms = 6000;
+
+// Painting (window_paint.cpp).
+bool acquire_surface();
+std::uint32_t* target_row(SDL_Surface* t, int y);
+void present();
+void timed_present();
+bool changed();
+
+// Events and notes (window_events.cpp).
+void pump();
+void expire_notes(Uint64 now);
+void observe_errors(const char* bytes, std::size_t n);
+
+}  // namespace win
