@@ -1,0 +1,38 @@
+// The screen as a terminal picture: sixel, kitty graphics or iTerm2 inline
+// image bytes (through chafa, loaded at run time), or Unicode symbols in the
+// eight ANSI colours. Relies on the graphics layer's screen and the shared
+// reduction; limits: one picture at a time, drawn from the top-left cell.
+#pragma once
+#include <string>
+
+#include "gfx/graphics.h"
+
+namespace term {
+
+enum class Protocol { sixel, kitty, iterm, symbols };
+
+struct PictureRequest {
+    Protocol protocol = Protocol::symbols;
+    int max_cols = 80, max_rows = 24;  // cells the picture may take
+    int cell_w = 0, cell_h = 0;        // a cell's pixels; 0 when unknown
+    bool truecolor = false;            // symbols: 24-bit colour instead of the 8 ANSI colours
+    bool tmux = false;                 // wrap pixel protocols in tmux's passthrough
+    bool braille = true;               // symbols: braille allowed (else half blocks)
+};
+
+struct Picture {
+    std::string bytes;  // what to write, starting at the picture's top-left cell
+    int cols = 0, rows = 0;  // the cells it covers
+    int scale = 0;      // the whole factor (1, 2, ...) or 0 when reduced
+};
+
+// Encodes the screen. False with the reason (chafa missing, say); symbols
+// never fail.
+bool encode(const gfx::Screen& screen, const PictureRequest& request, Picture* out,
+            std::string* why);
+
+// The screen at 1x as one sixel image (the convert mode's -T sixel), 640 x 402
+// (padded to whole sixel bands with background rows).
+bool encode_sixel_1x(const gfx::Screen& screen, std::string* out, std::string* why);
+
+}  // namespace term
