@@ -30,6 +30,9 @@ struct Presenter {
     // The picture waits for keys: the viewer is settled, shown or given up
     // (within the presenter's own time limit). May be null.
     void (*settle)() = nullptr;
+    // True once the viewer has gone on its own (its display lost): it has
+    // said so, and the run goes on as without one. May be null.
+    bool (*gone)() = nullptr;
 };
 void set_presenter(const Presenter* presenter);
 
@@ -43,6 +46,10 @@ void set_caption(const char* name);
 // True once the presenter reported that its viewer was closed: the run
 // driver then ends the run.
 bool viewer_closed();
+
+// True once the presenter's viewer has gone without being closed (its
+// display lost); the run goes on without it.
+bool viewer_gone();
 
 // Start-up. Negative results of the registrations and a non-zero
 // graphresult() mean failure; this stand-in fails only when told to by

@@ -56,6 +56,12 @@ int getche();
 // line of its own.
 [[noreturn]] void end_run(int status);
 
+// From now on end_run leaves through _exit once plotview's own streams are
+// flushed and the terminal restored, without exit's teardown: a thread left
+// inside a library (a display that never answered) would otherwise run on
+// while that library's destructors free what it uses.
+void end_without_teardown();
+
 // The status end_run(0) gives from now on, wherever the run ends (a failed
 // hard copy makes it 2).
 void set_status_at_end(int status);

@@ -14,6 +14,17 @@ namespace proc {
 // found.
 std::string find_on_path(const char* name);
 
+// The environment a child gets: plotview's own, without the entries named by
+// keep_from_children (set by plotview for itself, not by the user), with
+// extra NAME=value entries added or replacing. Null-terminated; the strings
+// are environ's and extra's.
+std::vector<char*> child_environment(const std::vector<const char*>& extra = {});
+void keep_from_children(const char* name);
+
+// Stops the child run_and_wait is waiting for, if any, as a tick would
+// (SIGTERM, then SIGKILL after 2 s), and waits for it.
+void stop_running_child();
+
 // How a child is started and waited for.
 struct Child {
     // NAME=value entries added to (or replacing in) the environment.

@@ -77,7 +77,8 @@ bool hard_copy() {
     const CopierRun copy = run_copier(device.fd);
     if (copy.stopped) {  // the viewer was closed: the run ends, no page is ejected
         prn::close(&device, &why);
-        return true;
+        std::fprintf(stderr, "plotview: hard copy stopped: window closed\n");
+        return false;
     }
     prn::write(&device, "\r\f", 2);
     const bool printed = prn::close(&device, &why);

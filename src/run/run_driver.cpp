@@ -43,9 +43,12 @@ bool headless_by_request() {
 
 // Someone at a terminal without a window would otherwise see only the prompt:
 // one line tells how to get the picture. It follows the prompt (which clears
-// the terminal first), on a line of its own.
+// the terminal first), on a line of its own. A window that was lost has
+// said so already.
 void tell_no_window(const std::string& name) {
-    if (con::has_key_source() || headless_by_request() || !con::output_is_terminal()) return;
+    if (con::has_key_source() || gfx::viewer_gone() || headless_by_request() ||
+        !con::output_is_terminal())
+        return;
     con::flush();
     std::fprintf(stderr,
                  "%splotview: %s: no window to show it: type c for a hard copy, or convert "

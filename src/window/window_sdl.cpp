@@ -4,13 +4,15 @@
 // Relies on SDL2's window surface (software, nearest-neighbour by construction),
 // brought up in the background (opener) only once a display may be usable,
 // and on the console's key-source and output-observer hooks; driven through
-// the graphics layer's presenter hook. Limits: only printable ASCII, Return,
-// Enter, Backspace, Tab and Escape are keys; F11 and Alt+Return switch full
-// screen, Ctrl+Q and Ctrl+W close.
+// the graphics layer's presenter hook. A lost X display leaves the run
+// headless. Limits: only printable ASCII, Return, Enter, Backspace, Tab and
+// Escape are keys; F11 and Alt+Return switch full screen, Ctrl+Q and Ctrl+W
+// close.
 #include <algorithm>
 #include <cstddef>
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -19,6 +21,8 @@
 #include <strings.h>
 
 #include "host/console.h"
+#include "host/process.h"
+#include "host/signals.h"
 #include "gfx/graphics.h"
 #include "window/error_mirror.h"
 #include "window/icon_data.h"
@@ -26,6 +30,7 @@
 #include "window/window.h"
 #include "window/window_policy.h"
 #include "window/window_state.h"
+#include "window/x11_lost.h"
 #include "window/x11_title.h"
 
 namespace win {
@@ -125,6 +130,25 @@ void show(const opener::Opened& o) {
     timed_present();
 }
 
+void tell_lost() {
+    std::fprintf(stderr, "plotview: window lost: display %s closed the connection\n",
+                 printable(w.display).c_str());
+}
+
+// The display went away under the window: SDL is not called again (its
+// connection is dead), the console reads the terminal alone, and the run
+// goes on headless: prompts, keys and a copy in progress as without a
+// window. True once that is so.
+bool lost_window() {
+    if (w.gone) return true;
+    if (!xio::lost()) return false;
+    w.gone = true;  // first: the line below reaches the notes otherwise
+    con::set_key_source(nullptr);
+    con::set_output_observer(nullptr);
+    tell_lost();
+    return true;
+}
+
 // Takes the window from the opener when it is ready (with wait: waiting
 // while the opening is within its time limit); false while there is none.
 bool adopt(bool wait);
@@ -132,8 +156,9 @@ bool adopt(bool wait);
 // The console's second key source; called while the console waits for a key,
 // so the screen is shown at every wait.
 int poll_keys(bool* closed) {
-    if (!w.window && !adopt(true)) return -1;  // no window after all: the console reads alone
+    if (w.gone || (!w.window && !adopt(true))) return -1;  // no window after all: the console reads alone
     pump();
+    if (lost_window()) return -1;
     if (w.closed) {
         *closed = true;
         return -1;
@@ -155,7 +180,7 @@ bool adopt(bool wait) {
     case opener::Result::ready:
         w.opening = false;
         show(o);
-        return true;
+        return !lost_window();
     case opener::Result::none: break;
     }
     w.opening = false;
@@ -170,7 +195,7 @@ void observe_output(const char* bytes, std::size_t n) {
 
 void set_caption(const char* name) {
     w.caption = name ? name : "";
-    if (w.window) set_title();
+    if (w.window && !w.gone) set_title();
 }
 
 // The screen is up: the window is brought up in the background while the
@@ -185,19 +210,21 @@ void start() {
         video_drivers(display, wayland, std::getenv("XDG_RUNTIME_DIR"), requested);
     if (drivers.empty()) return;
     const bool x11_first = drivers.rfind("x11", 0) == 0 && display;
-    opener::begin(requested && *requested ? nullptr : drivers.c_str(),
-                  x11_first ? display : wayland ? wayland : display);
+    const char* shown_display = x11_first ? display : wayland ? wayland : display;
+    if (shown_display) w.display = shown_display;
+    opener::begin(requested && *requested ? nullptr : drivers.c_str(), shown_display);
     w.opening = true;
     con::set_key_source(&key_source);
     con::set_output_observer(observe_output);
 }
 
 bool tick() {
-    if (!w.window && !adopt(false)) return true;
+    if (w.gone || (!w.window && !adopt(false))) return true;
     const Uint64 now = w.api->GetTicks64();
     if (now - w.last_tick < 16) return true;
     w.last_tick = now;
     pump();
+    if (lost_window()) return true;
     if (w.closed) return false;
     expire_notes(now);
     if (now >= w.next_present && changed()) timed_present();
@@ -210,9 +237,20 @@ void settle() {
     if (!w.window) adopt(true);
 }
 
-const gfx::Presenter the_presenter{start, tick, set_caption, settle};
+bool gone() { return w.gone; }
+
+const gfx::Presenter the_presenter{start, tick, set_caption, settle, gone};
 
 }  // namespace
+
+// Xlib would exit once this returns: what the run changed is undone first.
+void end_after_loss() {
+    w.gone = true;
+    tell_lost();
+    proc::stop_running_child();
+    sigs::run_cleanups();  // the snapshot removed, the terminal restored
+    con::end_run(1);
+}
 
 const gfx::Presenter* presenter() { return &the_presenter; }
 

@@ -15,13 +15,17 @@ namespace win {
 
 // ---- Keys typed into the window --------------------------------------------
 
+// Every key is kept, in order, however long the drawing keeps the console
+// from reading them.
 struct KeyQueue {
-    unsigned char key[256];
-    unsigned head = 0, tail = 0;  // free-running; head - tail keys waiting
-    void push(unsigned char k) {
-        if (head - tail < sizeof key) key[head++ % sizeof key] = k;  // full: dropped
+    std::deque<unsigned char> key;
+    void push(unsigned char k) { key.push_back(k); }
+    int pop() {
+        if (key.empty()) return -1;
+        const int k = key.front();
+        key.pop_front();
+        return k;
     }
-    int pop() { return head == tail ? -1 : key[tail++ % sizeof key]; }
 };
 
 // ---- The window --------------------------------------------------------------
@@ -42,6 +46,7 @@ struct Window {
     bool geometry_changed = true;     // the whole surface must be repainted
     bool exposed = false;             // the window needs its surface again
     bool closed = false;
+    bool gone = false;                // the display was lost: SDL is not called again
     bool opening = false;             // the opener is at work
     Uint64 last_tick = 0;             // ms: events last handled while drawing
     Uint64 next_present = 0;          // ms: earliest present while drawing
@@ -55,7 +60,8 @@ struct Window {
         Uint64 until;  // ms
     };
     std::deque<Note> notes;
-    std::string partial_note;         // a line not yet ended
+    std::string partial_note;         // a line not yet ended (its middle dropped when long)
+    std::string display;              // the display's name, for the message of its loss
 };
 // Never destroyed: standard error may still be written (and reach the
 // notes) while the process exits.
@@ -71,9 +77,14 @@ void present();
 void timed_present();
 bool changed();
 
-// Events and notes (window_events.cpp).
+// Events and notes (window_events.cpp). pump stops once the display is lost.
 void pump();
 void expire_notes(Uint64 now);
 void observe_errors(const char* bytes, std::size_t n);
+
+// A connection lost where the run cannot go on (Xlib would exit): the
+// copier stopped, the snapshot removed, the terminal restored, one line,
+// status 1 (window_sdl.cpp).
+[[noreturn]] void end_after_loss();
 
 }  // namespace win
