@@ -103,6 +103,7 @@ public:
     std::string err() const;
     int wait(milliseconds limit) { return child_.wait(limit); }
     bool running() { return child_.running(); }
+    pid_t pid() const { return child_.pid(); }
 
 private:
     const e2e::Sandbox& sb_;

@@ -28,7 +28,9 @@
 #include "gfx/font_bitmap.h"
 #include "gfx/graphics.h"
 #include "window/icon_data.h"
+#include "held_display.h"
 #include "prompts.h"
+#include "window_expect.h"
 #include "window_support.h"
 
 using namespace std::chrono_literals;
@@ -40,59 +42,17 @@ namespace {
 const std::string title = "plotview \xE2\x80\x94 plot.plt";
 const std::string& end_prompt = prompts::end;
 const std::string& page_prompt = prompts::page;
-constexpr std::uint32_t white = 0xFFFFFF, black = 0;
+using xw::black;
+using xw::differences;
+using xw::ends_with;
+using xw::expected_window;
+using xw::settle_on;
 
 // A picture in all eight pens, kept below the text screen's first rows.
 const std::string colour_plot =
     "J1\nM100,1500\nD2400,1500\nJ2\nM100,1300\nD2400,1300\nJ3\nM100,1100\nD2400,1100\n"
     "J4\nM100,900\nD2400,900\nJ5\nM100,700\nD2400,700\nJ6\nM100,500\nD2400,500\n"
     "J7\nM100,300\nD2400,300\nJ8\nM100,100\nD2400,1700\nJ1\nI-1000,-1500\n";
-
-// What the window must show: the screen scaled by k at (ox, oy) on black,
-// and over it the text rows in the 8 x 16 bitmap face, white.
-Image expected_window(const Image& screen, int width, int height, int k, int ox, int oy,
-                      const std::vector<std::string>& text) {
-    Image im;
-    im.width = width;
-    im.height = height;
-    im.rgb.assign(static_cast<std::size_t>(width) * height, black);
-    for (int sy = 0; sy < screen.height; ++sy)
-        for (int sx = 0; sx < screen.width; ++sx) {
-            std::uint32_t v = screen.at(sx, sy);
-            const std::size_t r = static_cast<std::size_t>(sy / 16), c = static_cast<std::size_t>(sx / 8);
-            if (r < text.size() && c < text[r].size()) {
-                const int ch = static_cast<unsigned char>(text[r][c]);
-                if (ch >= gfx::font::bitmap_first && ch < gfx::font::bitmap_first + gfx::font::bitmap_count &&
-                    (gfx::font::bitmap_glyphs[ch - gfx::font::bitmap_first][sy % 16] & (0x80 >> (sx % 8))))
-                    v = white;
-            }
-            for (int dy = 0; dy < k; ++dy)
-                for (int dx = 0; dx < k; ++dx) {
-                    const int x = ox + sx * k + dx, y = oy + sy * k + dy;
-                    if (x >= 0 && x < width && y >= 0 && y < height)
-                        im.rgb[static_cast<std::size_t>(y) * width + x] = v;
-                }
-        }
-    return im;
-}
-
-int differences(const Image& a, const Image& b) {
-    if (a.width != b.width || a.height != b.height) return -1;
-    int n = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) n += a.rgb[i] != b.rgb[i];
-    return n;
-}
-
-// Polls screenshots until one equals want; the last difference count otherwise.
-int settle_on(xw::XServer& x, unsigned long win, const Image& want) {
-    int last = -2;
-    xw::wait_until([&] { return (last = differences(x.screenshot(win), want)) == 0; }, 20s);
-    return last;
-}
-
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // A pseudo-terminal for plotview's standard input, as when run from a shell.
 struct Terminal {
@@ -333,23 +293,6 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowClose,
                                                                                     : "AtEndPrompt");
                          });
 
-// The desktop session ending under the run (the X server gone) ends the run
-// too, with the terminal restored: it neither waits nor spins on.
-TEST(Window, LostDisplayEndsTheRun) {
-    xw::XServer x(1920, 1080);
-    Sandbox sb;
-    sb.write("plot.plt", colour_plot);
-    Terminal term;
-    ASSERT_GE(term.slave, 0);
-    xw::Run run(sb, {"plot.plt"}, x.display(), {}, term.slave);
-    ASSERT_NE(x.find_window(title, 30s), 0u) << run.err();
-    ASSERT_TRUE(xw::wait_until([&] { return run.out() == end_prompt; }, 30s)) << run.out();
-    x.stop();
-    EXPECT_NE(run.wait(30s), -1) << "still running after the display went away";
-    EXPECT_EQ(sb.shot_count(), 0);
-    EXPECT_TRUE(term.restored());
-}
-
 // ---- No window -------------------------------------------------------------------
 
 struct Headless {
@@ -583,56 +526,9 @@ TEST(Window, StandardErrorLinesShowForAWhile) {
 
 // ---- A display that never answers ---------------------------------------------------
 
-// A listening X socket whose server never speaks: the connection is accepted
-// by the system and then nothing comes back. It takes a free display number
-// with the lock file X servers use, so that no Xvfb picks the same one.
-class SilentDisplay {
-public:
-    SilentDisplay() {
-        for (int n = 600; n < 700 && fd_ < 0; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            const int lf = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-            if (lf < 0) continue;
-            char pid[16];
-            const int len = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
-            const bool wrote = ::write(lf, pid, static_cast<std::size_t>(len)) == len;
-            ::close(lf);
-            struct stat st;
-            if (!wrote || ::stat(sock.c_str(), &st) == 0) {  // someone else's socket
-                ::unlink(lock.c_str());
-                continue;
-            }
-            const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un a{};
-            a.sun_family = AF_UNIX;
-            std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
-            if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 8) != 0) {
-                if (s >= 0) ::close(s);
-                ::unlink(lock.c_str());
-                continue;
-            }
-            fd_ = s;
-            lock_ = lock;
-            sock_ = sock;
-            display_ = ":" + std::to_string(n);
-        }
-    }
-    ~SilentDisplay() {
-        if (fd_ < 0) return;
-        ::close(fd_);
-        ::unlink(sock_.c_str());
-        ::unlink(lock_.c_str());
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    int fd_ = -1;
-    std::string lock_, sock_, display_;
-};
-
+// A display that accepts the connection and then never answers.
 TEST(Window, DisplayThatNeverAnswersGivesAHeadlessRunAfterTheLimit) {
-    SilentDisplay silent;
+    xw::HeldDisplay silent;
     ASSERT_FALSE(silent.display().empty()) << "no free display number with /tmp/.X11-unix";
     Sandbox sb;
     sb.write("plot.plt", colour_plot);
@@ -694,7 +590,7 @@ TEST(Window, CopierGetsTheEnvironmentAsTheUserSetIt) {
 }
 
 // Closing the window (or Ctrl+Q) while the copier runs stops the copier,
-// removes the snapshot and ends the run.
+// removes the snapshot and ends the run, as a copy that failed.
 class WindowCloseDuringCopy : public testing::TestWithParam<const char*> {};
 
 TEST_P(WindowCloseDuringCopy, StopsTheCopierAndEndsTheRun) {
@@ -716,9 +612,10 @@ TEST_P(WindowCloseDuringCopy, StopsTheCopierAndEndsTheRun) {
         x.request_close(win);
     else
         x.key(win, {"ctrl+q"}, true);
-    EXPECT_EQ(run.wait(30s), 0) << run.err();
+    EXPECT_EQ(run.wait(30s), 2) << run.err();
     EXPECT_TRUE(xw::wait_until([&] { return ::kill(copier, 0) != 0 && errno == ESRCH; }, 30s));
     EXPECT_EQ(run.out(), end_prompt + "c");
+    EXPECT_EQ(run.err(), "plotview: hard copy stopped: window closed\n");
     EXPECT_TRUE(std::filesystem::is_empty(sb.path("tmp"))) << "the snapshot was left behind";
 }
 
