@@ -4,6 +4,7 @@
 // lines of standard error in the window's notes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -123,6 +124,32 @@ TEST(WindowFaults, ChildrenGetTheUsersEnvironmentAfterAMuteDisplay) {
     ::close(pipe_fds[1]);
     EXPECT_EQ(run.wait(30s), 0) << run.err();
     EXPECT_EQ(run.err(), line);
+}
+
+// The run ends while the opener's thread is still inside Xlib, waiting for
+// a display that never answers: the end must not tear the libraries down
+// under it (exit's destructors), which helgrind sees as races with that
+// thread. The thread is left holding its connection's lock; that is all.
+TEST(WindowFaults, EndAfterAMuteDisplayLeavesTheOpenerAlone) {
+    if (PLOTVIEW_SANITIZED) GTEST_SKIP() << "valgrind cannot run a sanitized build";
+    xw::HeldDisplay mute;
+    ASSERT_FALSE(mute.display().empty()) << "no free display number with /tmp/.X11-unix";
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    int keys[2];
+    ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
+    xw::Child run({"valgrind", "--tool=helgrind", "--log-file=" + sb.path("helgrind.log"), PLOTVIEW_BIN, "plot.plt"},
+                  xw::run_env(sb, mute.display(), {}), sb.dir(), keys[0], sb.path("out"), sb.path("err"));
+    ::close(keys[0]);
+    const std::string line = "plotview: no window: display " + mute.display() + " did not answer\n";
+    ASSERT_TRUE(xw::wait_until([&] { return sb.read("err") == line; }, 60s)) << sb.read("err");
+    ASSERT_EQ(::write(keys[1], "e", 1), 1);
+    ::close(keys[1]);
+    EXPECT_EQ(run.wait(60s), 0) << sb.read("err");
+    EXPECT_EQ(sb.read("out"), prompts::end + "e");
+    const std::string log = sb.read("helgrind.log");
+    EXPECT_NE(log.find("ERROR SUMMARY"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Possible data race"), std::string::npos) << log;
 }
 
 // A line of standard error longer than a row is wrapped over the notes'
