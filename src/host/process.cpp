@@ -29,9 +29,13 @@ namespace {
 constexpr int tick_ms = 16;
 constexpr int term_grace_ms = 2000;
 
-// The module's state: names kept from children, the child waited for.
+// The module's state: the environment fixed for children, the child
+// waited for.
 struct Processes {
-    std::vector<std::string> kept_names;  // as "NAME="
+    // setenv and unsetenv change environ's array of pointers, never the
+    // strings it pointed to, so the fixed copy stays valid.
+    std::vector<char*> fixed_env;
+    bool env_fixed = false;
     pid_t running = -1;
     int running_pidfd = -1;
 } st;
@@ -155,9 +159,8 @@ std::string find_on_path(const char* name) {
 
 std::vector<char*> child_environment(const std::vector<const char*>& extra) {
     std::vector<char*> envp;
-    for (char** e = environ; e && *e; ++e) {
+    for (char** e = st.env_fixed ? st.fixed_env.data() : environ; e && *e; ++e) {
         bool dropped = false;
-        for (const std::string& k : st.kept_names) dropped = dropped || named(*e, k.c_str(), k.size());
         for (const char* x : extra) {
             const char* eq = std::strchr(x, '=');
             dropped = dropped || (eq && named(*e, x, static_cast<std::size_t>(eq - x) + 1));
@@ -177,7 +180,11 @@ void stop_running_child() {
     st.running = -1;
 }
 
-void keep_from_children(const char* name) { st.kept_names.push_back(std::string(name) + "="); }
+void fix_child_environment() {
+    if (st.env_fixed) return;
+    st.fixed_env = child_environment();
+    st.env_fixed = true;
+}
 
 int run_and_wait(const std::string& path, const char* argv0, const Child& child,
                  std::string* why) {

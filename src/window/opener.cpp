@@ -76,8 +76,9 @@ void count_continues() {
 // for compose sequences that the window's plain keys never use. An empty
 // table is named while SDL starts (unless the user names one), and the
 // environment is given back once the opening thread is done with it. The
-// children never see it, even while it is set (a thread given up on may
-// read it to the end of the run).
+// children never see it, nor anything SDL sets: their environment is fixed
+// before (a thread given up on may read the table's name to the end of the
+// run, so it may stay set).
 bool compose_named = false;
 
 void give_back_environment() {
@@ -182,10 +183,8 @@ void begin(const char* driver_list, const char* display) {
     op.has_drivers = driver_list != nullptr;
     if (driver_list) op.drivers = driver_list;
     // Set before the thread exists: the environment is not for sharing.
-    if (!std::getenv("XCOMPOSEFILE")) {
-        proc::keep_from_children("XCOMPOSEFILE");
-        compose_named = ::setenv("XCOMPOSEFILE", "/dev/null", 1) == 0;
-    }
+    proc::fix_child_environment();
+    if (!std::getenv("XCOMPOSEFILE")) compose_named = ::setenv("XCOMPOSEFILE", "/dev/null", 1) == 0;
     // Signals go to the main thread, whose handlers restore the terminal.
     sigset_t all, before;
     sigfillset(&all);
