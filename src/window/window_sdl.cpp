@@ -8,14 +8,12 @@
 // headless. Limits: only printable ASCII, Return, Enter, Backspace, Tab and
 // Escape are keys; F11 and Alt+Return switch full screen, Ctrl+Q and Ctrl+W
 // close.
-#include <algorithm>
+#include <csetjmp>
 #include <cstddef>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include <strings.h>
@@ -25,13 +23,11 @@
 #include "host/signals.h"
 #include "gfx/graphics.h"
 #include "window/error_mirror.h"
-#include "window/icon_data.h"
 #include "window/opener.h"
 #include "window/window.h"
 #include "window/window_policy.h"
 #include "window/window_state.h"
 #include "window/x11_lost.h"
-#include "window/x11_title.h"
 
 namespace win {
 
@@ -46,88 +42,6 @@ bool headless_by_request() {
     // Without a desktop session, do not let SDL take over a console screen.
     if (!driver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return true;
     return false;
-}
-
-// X11 converts window titles by the C library's character type locale, which
-// this program leaves at "C", where the em dash of the title cannot be
-// represented (the title property would be left unset). A UTF-8 character
-// type is set only while a title is handed over.
-class Utf8Titles {
-public:
-    Utf8Titles() {
-        const char* now = std::setlocale(LC_CTYPE, nullptr);
-        if (now) saved_ = now;
-        changed_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-    }
-    ~Utf8Titles() {
-        if (changed_) std::setlocale(LC_CTYPE, saved_.empty() ? "C" : saved_.c_str());
-    }
-    Utf8Titles(const Utf8Titles&) = delete;
-    Utf8Titles& operator=(const Utf8Titles&) = delete;
-
-private:
-    std::string saved_;
-    bool changed_ = false;
-};
-
-void set_title() {
-    const std::string title = title_text(w.caption);
-    {
-        const Utf8Titles utf8;
-        w.api->SetWindowTitle(w.window, title.c_str());
-    }
-    set_icccm_title(*w.api, w.window, title);
-}
-
-void set_icon() {
-    SDL_Surface* s = w.api->CreateRGBSurfaceWithFormat(0, icon::size, icon::size, 32,
-                                                     SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return;
-    if (SDL_MUSTLOCK(s) && w.api->LockSurface(s) != 0) {
-        w.api->FreeSurface(s);
-        return;
-    }
-    for (int y = 0; y < icon::size; ++y) {
-        std::uint32_t* row = target_row(s, y);
-        for (int x = 0; x < icon::size; ++x) {
-            const unsigned char c = icon::pixels[y][x];
-            row[x] = c == icon::clear ? 0u : 0xFF000000u | gfx::rgb[c & 7];
-        }
-    }
-    if (SDL_MUSTLOCK(s)) w.api->UnlockSurface(s);
-    w.api->SetWindowIcon(w.window, s);
-    w.api->FreeSurface(s);
-}
-
-// The opened window, now shown: title, icon, its size with the decorations
-// the window manager gave it, keys and the first picture.
-void show(const opener::Opened& o) {
-    w.api = o.api;
-    w.window = o.window;
-    set_title();
-    set_icon();
-    w.api->SetWindowMinimumSize(w.window, gfx::width, gfx::height);
-    w.api->ShowWindow(w.window);
-    // Now that it is mapped the decorations are known: the window, with
-    // them, stays within 90 % of the usable desktop.
-    int top = 0, left = 0, bottom = 0, right = 0;
-    SDL_Rect usable;
-    if (w.api->GetWindowBordersSize(w.window, &top, &left, &bottom, &right) == 0 &&
-        w.api->GetDisplayUsableBounds(w.api->GetWindowDisplayIndex(w.window), &usable) == 0) {
-        int cw = 0, ch = 0;
-        w.api->GetWindowSize(w.window, &cw, &ch);
-        const int k = desktop_scale(usable.w, usable.h, left + right, top + bottom);
-        if (k * gfx::width < cw) w.api->SetWindowSize(w.window, k * gfx::width, k * gfx::height);
-    }
-    w.api->StartTextInput();
-    // Nothing is shut down at exit: the system closes the window with the
-    // connection, and an exit caused by a lost display connection must not
-    // call into it again.
-    w.last_tick = w.api->GetTicks64();
-    mirror_stderr(observe_errors);
-    pump();
-    acquire_surface();  // set up with start-up, apart from the timed presents
-    timed_present();
 }
 
 void tell_lost() {
@@ -149,22 +63,89 @@ bool lost_window() {
     return true;
 }
 
+// ---- Calls into SDL, and the way out of them ---------------------------------
+//
+// Once Xlib has lost its connection it must not be let go on: left to return
+// (XSetIOErrorExitHandler), libX11 1.8 then reads an event that is not
+// there (a crash) or waits for one for ever, both seen under SDL. So the I/O
+// error handler leaves the call for good, by longjmp, back to in_window,
+// where the presenter called in. SDL and Xlib are C, and the frames of ours
+// in between hold only trivially destructible locals (the title is made
+// before, in the record), so nothing is skipped that has a destructor; the
+// connection left half-way is never used again.
+
+// Runs body, which calls SDL; false when the display was lost meanwhile
+// (the run then goes on headless).
+bool in_window(void (*body)()) {
+    if (w.gone) return false;
+    if (setjmp(w.way_out) != 0) {
+        w.way_out_armed = false;
+        restore_ctype();  // when the loss came while the title was handed over
+        lost_window();
+        return false;
+    }
+    w.way_out_armed = true;
+    body();
+    w.way_out_armed = false;
+    return !lost_window();
+}
+
+// The opened window, now shown: title, icon, its size with the decorations
+// the window manager gave it, keys and the first picture.
+void show_body() {
+    apply_title();
+    set_icon();
+    w.api->SetWindowMinimumSize(w.window, gfx::width, gfx::height);
+    w.api->ShowWindow(w.window);
+    // Now that it is mapped the decorations are known: the window, with
+    // them, stays within 90 % of the usable desktop.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_Rect usable;
+    if (w.api->GetWindowBordersSize(w.window, &top, &left, &bottom, &right) == 0 &&
+        w.api->GetDisplayUsableBounds(w.api->GetWindowDisplayIndex(w.window), &usable) == 0) {
+        int cw = 0, ch = 0;
+        w.api->GetWindowSize(w.window, &cw, &ch);
+        const int k = desktop_scale(usable.w, usable.h, left + right, top + bottom);
+        if (k * gfx::width < cw) w.api->SetWindowSize(w.window, k * gfx::width, k * gfx::height);
+    }
+    w.api->StartTextInput();
+    // Nothing is shut down at exit: the system closes the window with the
+    // connection, and an exit caused by a lost display connection must not
+    // call into it again.
+    w.last_tick = w.api->GetTicks64();
+    pump();
+    acquire_surface();  // set up with start-up, apart from the timed presents
+    timed_present();
+}
+
+void show(const opener::Opened& o) {
+    w.api = o.api;
+    w.window = o.window;
+    mirror_stderr(observe_errors);
+    prepare_title();
+    in_window(show_body);
+}
+
 // Takes the window from the opener when it is ready (with wait: waiting
 // while the opening is within its time limit); false while there is none.
 bool adopt(bool wait);
 
 // The console's second key source; called while the console waits for a key,
 // so the screen is shown at every wait.
+void poll_body() {
+    pump();
+    if (w.closed) return;
+    expire_notes(w.api->GetTicks64());
+    if (changed()) present();
+}
+
 int poll_keys(bool* closed) {
     if (w.gone || (!w.window && !adopt(true))) return -1;  // no window after all: the console reads alone
-    pump();
-    if (lost_window()) return -1;
+    if (!in_window(poll_body)) return -1;
     if (w.closed) {
         *closed = true;
         return -1;
     }
-    expire_notes(w.api->GetTicks64());
-    if (changed()) present();
     return w.keys.pop();
 }
 
@@ -180,7 +161,7 @@ bool adopt(bool wait) {
     case opener::Result::ready:
         w.opening = false;
         show(o);
-        return !lost_window();
+        return !w.gone;
     case opener::Result::none: break;
     }
     w.opening = false;
@@ -195,7 +176,9 @@ void observe_output(const char* bytes, std::size_t n) {
 
 void set_caption(const char* name) {
     w.caption = name ? name : "";
-    if (w.window && !w.gone) set_title();
+    if (!w.window || w.gone) return;
+    prepare_title();
+    in_window(apply_title);
 }
 
 // The screen is up: the window is brought up in the background while the
@@ -218,17 +201,20 @@ void start() {
     con::set_output_observer(observe_output);
 }
 
+void tick_body() {
+    pump();
+    if (w.closed) return;
+    expire_notes(w.last_tick);
+    if (w.last_tick >= w.next_present && changed()) timed_present();
+}
+
 bool tick() {
     if (w.gone || (!w.window && !adopt(false))) return true;
-    const Uint64 now = w.api->GetTicks64();
+    const Uint64 now = w.api->GetTicks64();  // SDL's clock: no display involved
     if (now - w.last_tick < 16) return true;
     w.last_tick = now;
-    pump();
-    if (lost_window()) return true;
-    if (w.closed) return false;
-    expire_notes(now);
-    if (now >= w.next_present && changed()) timed_present();
-    return true;
+    if (!in_window(tick_body)) return true;  // lost: headless from now on
+    return !w.closed;
 }
 
 // Waits for the opening to end (within its time limit), so that the console
@@ -242,6 +228,12 @@ bool gone() { return w.gone; }
 const gfx::Presenter the_presenter{start, tick, set_caption, settle, gone};
 
 }  // namespace
+
+// Called by the I/O error handler for the window's connection, on the main
+// thread: out of SDL when a call of ours is in it.
+void leave_sdl() {
+    if (w.way_out_armed) std::longjmp(w.way_out, 1);
+}
 
 // Xlib would exit once this returns: what the run changed is undone first.
 void end_after_loss() {

@@ -2,6 +2,7 @@
 // and keep standard error's notes. Relies on SDL2's functions through the
 // loader and on the console's text screen.
 #pragma once
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -51,6 +52,15 @@ struct Window {
     Uint64 last_tick = 0;             // ms: events last handled while drawing
     Uint64 next_present = 0;          // ms: earliest present while drawing
     std::string caption;
+    // The title in the forms it is handed over in, made before SDL is
+    // called, and the character type locale to return to meanwhile.
+    std::string title, icccm_title, saved_ctype;
+    bool title_latin1 = true;
+    bool ctype_changed = false;       // the title's UTF-8 character type is set
+    // Where a call into SDL leaves to when the display is lost under it
+    // (window_sdl.cpp); armed while one runs.
+    std::jmp_buf way_out;
+    bool way_out_armed = false;
     TextScreen text;
     KeyQueue keys;
     // Lines written on standard error, shown at the bottom of the text layer
@@ -70,6 +80,13 @@ extern Window& w;
 constexpr std::size_t max_notes = 4;
 constexpr Uint64 note_ms = 6000;
 
+// Title and icon (window_title.cpp). prepare_title makes the title's forms
+// for the caption; apply_title and set_icon call SDL.
+void prepare_title();
+void apply_title();
+void set_icon();
+void restore_ctype();
+
 // Painting (window_paint.cpp).
 bool acquire_surface();
 std::uint32_t* target_row(SDL_Surface* t, int y);
@@ -81,6 +98,10 @@ bool changed();
 void pump();
 void expire_notes(Uint64 now);
 void observe_errors(const char* bytes, std::size_t n);
+
+// The window's connection was lost under a call into SDL (on the main
+// thread): leaves that call for good, when one is running (window_sdl.cpp).
+void leave_sdl();
 
 // A connection lost where the run cannot go on (Xlib would exit): the
 // copier stopped, the snapshot removed, the terminal restored, one line,

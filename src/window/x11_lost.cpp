@@ -1,6 +1,6 @@
-// Xlib's I/O errors taken over: a lost connection is noted and, where libX11
-// allows it (XSetIOErrorExitHandler, 1.7 and later), Xlib returns to its
-// caller instead of exiting. Relies on dlopen/dlsym of libX11.so.6 and
+// Xlib's I/O errors taken over: a lost connection is noted and the call that
+// met it is left (see window_sdl.cpp); Xlib's own way, exit, is never taken
+// while plotview can go on. Relies on dlopen/dlsym of libX11.so.6 and
 // pthread_self; limits: the handlers are process-wide, as Xlib's are.
 #include "window/x11_lost.h"
 
@@ -25,23 +25,26 @@ using ExitHandler = void (*)(Display*, void*);
 struct XioState {
     pthread_t main_thread{};
     IoHandler (*set_io_handler)(IoHandler) = nullptr;
-    void (*set_exit_handler)(Display*, ExitHandler, void*) = nullptr;  // null before 1.7
+    void (*set_exit_handler)(Display*, ExitHandler, void*) = nullptr;  // libX11 1.7 and later
     std::atomic<Display*> kept{nullptr};
     std::atomic<bool> lost{false};
 } st;
 
 // Xlib calls the exit handler after the I/O handler; returning from both
-// leaves the connection dead and every later call on it failing at once.
+// leaves the connection dead and every later call on it failing.
 extern "C" void stay(Display*, void*) {}
 
 extern "C" int on_io_error(Display* d) {
     st.lost = true;
-    if (d && d == st.kept.load()) return 0;  // the window's: the main thread goes on headless
-    // A connection whose loss would exit the process once this returns.
-    // The opener's thread stays here for good (the main thread takes it as
-    // no window); on the main thread the run ends cleanly.
+    // The opener's thread stays here for good: the main thread takes it as
+    // no window.
     if (!pthread_equal(pthread_self(), st.main_thread)) opener::park();
-    end_after_loss();
+    if (d && d == st.kept.load()) {
+        leave_sdl();  // does not return while a call of ours is in SDL
+        // Outside one (never, by design): Xlib may return where it can.
+        if (st.set_exit_handler) return 0;
+    }
+    end_after_loss();  // Xlib would exit once this returned
 }
 
 }  // namespace
@@ -60,12 +63,10 @@ void take_io_errors() {
     st.set_io_handler(on_io_error);
 }
 
-bool keep(void* display) {
-    if (!st.set_exit_handler || !display) return false;
+void keep(void* display) {
     auto* d = static_cast<Display*>(display);
-    st.set_exit_handler(d, stay, nullptr);
+    if (st.set_exit_handler && d) st.set_exit_handler(d, stay, nullptr);
     st.kept = d;
-    return true;
 }
 
 bool lost() { return st.lost.load(); }

@@ -33,7 +33,9 @@ int connect_unix(const std::string& path) {
     return -1;
 }
 
-std::string socket_of(const std::string& display) { return "/tmp/.X11-unix/X" + display.substr(1); }
+std::string socket_of(const std::string& display) {
+    return std::string("/tmp/.X11-unix/X").append(display, 1, std::string::npos);
+}
 
 }  // namespace
 
@@ -64,7 +66,9 @@ HeldDisplay::HeldDisplay() {
         listen_fd_ = s;
         lock_ = lock;
         sock_ = sock;
-        display_ = ":" + std::to_string(n);
+        // Appended rather than prepended with operator+: g++ 12 reports a
+        // -Wrestrict false positive for the insertion at the front.
+        display_.assign(1, ':').append(std::to_string(n));
     }
     if (listen_fd_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0) return;
     server_ = std::thread([this] { serve(); });

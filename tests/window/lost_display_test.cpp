@@ -75,7 +75,8 @@ TEST_P(LostDisplay, RunGoesOnHeadlessOnTheTerminal) {
 
     x.stop();
     const std::string line = "plotview: window lost: display " + x.display() + " closed the connection\n";
-    ASSERT_TRUE(xw::wait_until([&] { return run.err() == line; }, 30s)) << run.err();
+    ASSERT_TRUE(xw::wait_until([&] { return run.err() == line; }, 30s))
+        << run.err() << "\nstatus " << run.wait_exit(0) << "\nout " << run.out;
     // Headless from here: the file ends, the copy ends, and the keys come
     // from the terminal.
     if (feeder) {
