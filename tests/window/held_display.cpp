@@ -119,7 +119,8 @@ void HeldDisplay::serve() {
                 ++accepted_;
             }
         }
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
+        // The pairs polled (one accepted just now waits for the next round).
+        for (std::size_t i = 0; 2 + 2 * i < fds.size(); ++i) {
             Pair& p = pairs[i];
             bool ended = false;
             for (int side = 0; side < 2; ++side) {
