@@ -18,6 +18,7 @@
 #include "held_display.h"
 #include "prompts.h"
 #include "pty_run.h"
+#include "window_runs.h"
 #include "window_support.h"
 
 using namespace std::chrono_literals;
@@ -25,7 +26,7 @@ using e2e::Sandbox;
 
 namespace {
 
-const std::string title = "plotview \xE2\x80\x94 plot.plt";
+using xw::title;
 const std::string line_plot = "J2\nM500,500\nD2000,1300\n";
 
 enum class When { drawing, page_prompt, end_prompt, copying };
@@ -47,8 +48,8 @@ TEST_P(LostDisplay, RunGoesOnHeadlessOnTheTerminal) {
     // The stand-in copier says it has started, then makes its page only when
     // the test lets it (after the display is gone).
     sb.write("bin/gcopym",
-             "#!/bin/sh\n"
-             "echo $$ > \"$SANDBOX/.copier.tmp\" && mv \"$SANDBOX/.copier.tmp\" \"$SANDBOX/.copier\"\n"
+             "#!/bin/sh\n" + xw::report_pid("copier") +
+                 "\n"
              "while [ ! -e \"$SANDBOX/go\" ]; do sleep 0.02; done\n"
              "printf PAGE >&\"$PLOTVIEW_PRN_FD\"\n");
     std::unique_ptr<xw::Feeder> feeder;

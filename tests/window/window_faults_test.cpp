@@ -16,6 +16,7 @@
 #include "held_display.h"
 #include "prompts.h"
 #include "window_expect.h"
+#include "window_runs.h"
 #include "window_support.h"
 
 using namespace std::chrono_literals;
@@ -24,10 +25,9 @@ using e2e::Sandbox;
 
 namespace {
 
-const std::string title = "plotview \xE2\x80\x94 plot.plt";
+using xw::title;
 const std::string line_plot = "J2\nM500,500\nD2000,1300\n";
-const std::string colour_plot =
-    "J1\nM100,1500\nD2400,1500\nJ3\nM100,1100\nD2400,1100\nJ5\nM100,700\nD2400,700\n";
+using xw::colour_plot;
 
 // Ctrl-Z (or any stop) just after the start, while the window is opening,
 // and the run continued after 3 s: the window still opens. The display
@@ -96,15 +96,12 @@ TEST(WindowFaults, ChildrenGetTheUsersEnvironmentAfterAMuteDisplay) {
     ASSERT_FALSE(mute.display().empty()) << "no free display number with /tmp/.X11-unix";
     Sandbox sb;
     sb.write("plot.plt", colour_plot);
-    auto report_pid = [](const std::string& name) {
-        return "echo $$ > \"$SANDBOX/." + name + ".tmp\" && mv \"$SANDBOX/." + name + ".tmp\" \"$SANDBOX/." + name + "\"";
-    };
-    sb.write("bin/gcopym", "#!/bin/sh\n" + report_pid("copier") +
+    sb.write("bin/gcopym", "#!/bin/sh\n" + xw::report_pid("copier") +
                                "\nwhile [ ! -e \"$SANDBOX/go\" ]; do sleep 0.02; done\n");
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
     xw::Run run(sb, {"plot.plt"}, mute.display(),
-                {"PLOTVIEW_PRN=|" + report_pid("printer") + "; cat > \"$SANDBOX/printed\""}, pipe_fds[0]);
+                {"PLOTVIEW_PRN=|" + xw::report_pid("printer") + "; cat > \"$SANDBOX/printed\""}, pipe_fds[0]);
     ::close(pipe_fds[0]);
     const std::string line = "plotview: no window: display " + mute.display() + " did not answer\n";
     ASSERT_TRUE(xw::wait_until([&] { return run.err() == line; }, 30s)) << run.err();
@@ -175,10 +172,8 @@ TEST_P(WindowLongNote, WrapsWithinTheNotesKeepingTheReason) {
     for (std::size_t i = 0; i < c.folders; ++i) printer += "/folder" + std::to_string(100 + i);
     printer += "/PRN";
     xw::Run run(sb, {"plot.plt"}, x.display(), {"PLOTVIEW_PRN=" + printer});
-    const unsigned long win = x.find_window(title, 30s);
-    ASSERT_NE(win, 0u) << run.err();
-    ASSERT_TRUE(xw::wait_until([&] { return run.out() == prompts::end; }, 30s)) << run.out();
-    ASSERT_TRUE(x.key(win, {"c"}));
+    const unsigned long win = xw::keys_at_end_prompt(x, run, title, "c");
+    ASSERT_NE(win, 0u);
     const std::string message = "plotview: printer " + printer + ": No such file or directory";
     ASSERT_TRUE(xw::wait_until([&] { return run.err() == message + "\n"; }, 30s)) << run.err();
     std::vector<std::string> rows;

@@ -111,6 +111,11 @@ private:
     Child child_;
 };
 
+// Finds plotview's window by its title, waits for the end-of-run prompt and
+// types keys into the window; the window, or 0 (with the failure reported)
+// when any of it did not happen.
+unsigned long keys_at_end_prompt(XServer& x, Run& run, const std::string& title, const std::string& keys);
+
 // Environment for plotview: the sandbox's PATH, printer and temporary folder,
 // DISPLAY, sanitizer options, then the extra NAME=value entries.
 std::vector<std::string> run_env(const e2e::Sandbox& sb, const std::string& display,
