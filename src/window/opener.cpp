@@ -107,7 +107,8 @@ bool given_up() {
 
 void open_with(const sdl::Api* api);
 
-// The window's display connection, when it is X11, survives its loss.
+// The window's display connection, when it is X11: its loss leaves the run
+// headless instead of ending it.
 void keep_connection(const sdl::Api& api, SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
