@@ -40,4 +40,7 @@ set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_BINARY_DIR}/DebianStage.cmake")
 #     come from dpkg-buildflags (the README says how), which ./test.sh uses.
 #   hardening-no-fortify-functions: the same for -D_FORTIFY_SOURCE, which
 #     dpkg-buildflags adds to CPPFLAGS.
+#   spelling-error-in-binary: only in a sanitizer build (PLOTVIEW_SANITIZE),
+#     whose global-variable records keep the name of the reader's comand
+#     through strip; no one ships that build.
 include(CPack)
