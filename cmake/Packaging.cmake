@@ -1,7 +1,6 @@
-# The Debian package: `cpack -G DEB` in a build folder makes
-# plotview_VERSION_ARCH.deb from the install rules. Relies on CPack's DEB
-# generator, dpkg-shlibdeps (dpkg-dev) for Depends, and gzip; the staged tree
-# is finished by cmake/DebianStage.cmake (man pages, copyright, changelog).
+# The Debian package: `cpack -G DEB` makes plotview_VERSION_ARCH.deb from the
+# install rules. Relies on CPack's DEB generator, dpkg-shlibdeps and gzip; the
+# staged tree is finished by cmake/DebianStage.cmake.in. One binary package.
 
 set(CPACK_PACKAGE_NAME plotview)
 set(CPACK_PACKAGE_VENDOR "the plotview developers")

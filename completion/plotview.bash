@@ -1,7 +1,6 @@
-# bash completion for plotview: its options (long ones also as --name=VALUE),
-# the formats of -T, the sizes of --paper, and file names for FILE and -o.
-# Relies on bash-completion's helpers (_init_completion, _filedir); the values
-# of --pages, --scale, --pen-width and -j are numbers and get no completion.
+# bash completion for plotview: options (also --name=VALUE), -T's formats,
+# --paper's sizes, file names for FILE and -o. Relies on bash-completion's
+# helpers; numbers (--pages, --scale, --pen-width, -j) get no completion.
 
 # Every option plotview reads, and those that take a value (kept equal to
 # plotview --help by tests/completion).
