@@ -54,8 +54,8 @@ done
 echo "$depends" | grep -Eq 'sdl|cairo|chafa' && fail "a run-time library is a Depends: $depends"
 owners=
 for soname in libSDL2-2.0.so.0 libcairo.so.2 libchafa.so.0; do
-    owner=$(dpkg -S "*/$soname" 2>/dev/null | head -n 1 | sed 's/:.*//') ||
-        fail "no installed package owns $soname"
+    owner=$(dpkg -S "*/$soname" 2>/dev/null | head -n 1 | sed 's/:.*//')
+    [ -n "$owner" ] || fail "no installed package owns $soname"
     owners=${owners:+$owners, }$owner
 done
 [ "$(field Recommends)" = "$owners" ] || fail "Recommends '$(field Recommends)', owners '$owners'"
