@@ -24,15 +24,8 @@ struct Case {
 
 term::PictureRequest req(term::Protocol p, int cols, int rows, int cw, int ch, bool truecolor = false,
                          bool braille = true) {
-    term::PictureRequest r;
-    r.protocol = p;
-    r.max_cols = cols;
-    r.max_rows = rows;
-    r.cell_w = cw;
-    r.cell_h = ch;
-    r.truecolor = truecolor;
-    r.braille = braille;
-    return r;
+    return {.protocol = p, .max_cols = cols, .max_rows = rows, .cell_w = cw, .cell_h = ch,
+            .truecolor = truecolor, .braille = braille};
 }
 
 bool read_screen(const char* path, gfx::Screen* s) {

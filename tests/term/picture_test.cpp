@@ -53,13 +53,7 @@ std::string iterm_payload(const std::string& bytes, std::string* keys) {
 }
 
 term::PictureRequest request(term::Protocol p, int cols, int rows, int cell_w, int cell_h) {
-    term::PictureRequest r;
-    r.protocol = p;
-    r.max_cols = cols;
-    r.max_rows = rows;
-    r.cell_w = cell_w;
-    r.cell_h = cell_h;
-    return r;
+    return {.protocol = p, .max_cols = cols, .max_rows = rows, .cell_w = cell_w, .cell_h = cell_h};
 }
 
 // A request whose cells hold the screen at factor f with room to spare.
