@@ -1,7 +1,5 @@
-// Times the terminal picture of screens given as screen-view PNGs: each
-// protocol at the sizes a terminal asks for, in interleaved rounds (every
-// case once a round, in an order shuffled each round), the median and the
-// bytes written. Usage: term_bench ROUNDS NAME=SCREEN.png...
+// Times the terminal picture of screen-view PNGs in each protocol and size, in interleaved rounds (each case once a
+// round, shuffled), giving the median and the bytes written. Relies on libpng; usage: term_bench ROUNDS NAME=SCREEN.png...
 #include <png.h>
 
 #include <algorithm>

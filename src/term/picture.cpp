@@ -1,7 +1,5 @@
-// The terminal picture: picks the image's size (the largest whole factor that
-// fits the cells, else the line-keeping reduction), encodes it in the asked
-// protocol and wraps it for tmux. Relies on the pixel and symbol encoders;
-// limits: an unknown cell size is taken as 6 x 12 pixels.
+// The terminal picture: the largest whole factor that fits the cells, else the line-keeping reduction, encoded in the
+// asked protocol and wrapped for tmux. Relies on the pixel and symbol encoders; limits: unknown cells taken as 6 x 12.
 #include "term/picture.h"
 
 #include <algorithm>

@@ -1,8 +1,6 @@
-// Symbols drawn by our own code, not chafa's symbol mode: chafa picks each
-// cell's symbol and colours by averaging, which fades one-pixel lines. Here
-// the screen is first reduced to the dot grid (a lit block stays lit), then a
-// braille cell takes the colour most of its lit dots have; a half block shows
-// its two dots in their own colours. Relies on the shared reduction.
+// Symbols drawn here, not by chafa, whose symbol mode averages one-pixel lines away: the screen is reduced to the dot
+// grid (a lit block stays lit), a braille cell takes its lit dots' majority colour, a half block its two dots' colours.
+// Relies on the shared reduction; limits: one colour a braille cell.
 #include "term/symbols.h"
 
 #include <algorithm>

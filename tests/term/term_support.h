@@ -1,7 +1,5 @@
-// What the terminal picture's tests share: the screen as RGB, terminal bytes
-// read back into cells (characters and their SGR colours), sixel images
-// decoded by libsixel's sixel2png and base64 by coreutils' base64.
-// Relies on the external tools being installed; limits: SGR and UTF-8 only.
+// What the terminal picture's tests share: terminal bytes read back into cells with their SGR colours, sixel decoded
+// by libsixel's sixel2png, base64 by coreutils, and the rule checks. Relies on those tools; limits: SGR and UTF-8 only.
 #pragma once
 #include <cstdint>
 #include <string>
