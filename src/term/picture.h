@@ -1,5 +1,5 @@
-// The screen as a terminal picture: sixel, kitty graphics or iTerm2 inline
-// image bytes (through chafa, loaded at run time), or Unicode symbols in the
+// The screen as a terminal picture: sixel (through chafa, loaded at run time),
+// kitty graphics or iTerm2 inline images (a PNG), or Unicode symbols in the
 // eight ANSI colours. Relies on the graphics layer's screen and the shared
 // reduction; limits: one picture at a time, drawn from the top-left cell.
 #pragma once
