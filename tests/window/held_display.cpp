@@ -4,6 +4,7 @@
 // socket) displays only.
 #include "held_display.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,9 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace xw {
 
@@ -150,13 +148,31 @@ bool wait_stopped(pid_t pid) {
     return ::waitpid(pid, &st, WUNTRACED) == pid && WIFSTOPPED(st);
 }
 
+namespace {
+
+// A file of /proc as it reads now; empty when its process has gone
+// meanwhile (read fails with ESRCH then, which a stream would throw for).
+std::string read_proc(const std::string& path) {
+    std::string all;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return all;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) all.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return all;
+}
+
+}  // namespace
+
 std::vector<pid_t> session_processes(pid_t sid) {
     std::vector<pid_t> found;
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = e.path().filename();
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return found;
+    while (const dirent* e = ::readdir(proc)) {
+        const std::string name = e->d_name;
         if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-        std::ifstream f(e.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const std::string stat = read_proc("/proc/" + name + "/stat");
         // pid (comm) state ppid pgrp session ...: the fields after the name.
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
@@ -166,12 +182,12 @@ std::vector<pid_t> session_processes(pid_t sid) {
             session == sid && state != 'Z')
             found.push_back(static_cast<pid_t>(std::stol(name)));
     }
+    ::closedir(proc);
     return found;
 }
 
 std::vector<std::string> start_environment(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string all = read_proc("/proc/" + std::to_string(pid) + "/environ");
     std::vector<std::string> env;
     for (std::size_t at = 0; at < all.size();) {
         const std::size_t end = all.find('\0', at);
