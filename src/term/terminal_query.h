@@ -1,0 +1,41 @@
+// Asking the terminal what it shows: the kitty graphics query, the cell and
+// text-area sizes in pixels (CSI 16 t, CSI 14 t) and the primary device
+// attributes (CSI c), which every terminal answers last. Relies on POSIX
+// poll and read on standard input in raw mode; limits: waits at most the
+// given time, an answer that comes later is read as keys.
+#pragma once
+#include <string>
+
+#include "term/term_choice.h"
+
+namespace term {
+
+// The bytes sent: the kitty query first, the device attributes last.
+extern const char query_bytes[];
+
+// What the bytes read so far hold: the answers, and in order every byte that
+// is not part of one (keys typed meanwhile).
+struct Reply {
+    Answer answer;
+    int cell_w = 0, cell_h = 0;  // CSI 16 t
+    int area_w = 0, area_h = 0;  // CSI 14 t
+    std::string keys;
+    bool complete = false;       // the device attributes have come
+};
+
+// Parses what was read. Unless at_end, a possible answer cut short at the
+// end is left for more bytes (it is not in keys and *pending says how many
+// bytes wait); at_end it counts as keys.
+Reply parse_reply(const std::string& bytes, bool at_end, std::size_t* pending);
+
+// Sends the query on standard output and reads the answer from standard
+// input for at most limit_ms.
+Reply ask_terminal(int limit_ms);
+
+// The terminal's size in cells and pixels (0 where it does not say).
+struct Size {
+    int cols = 0, rows = 0, width = 0, height = 0;
+};
+Size terminal_size();
+
+}  // namespace term
