@@ -35,4 +35,8 @@ bool encode(const gfx::Screen& screen, const PictureRequest& request, Picture* o
 // (padded to whole sixel bands with background rows).
 bool encode_sixel_1x(const gfx::Screen& screen, std::string* out, std::string* why);
 
+// True when sixel pictures can be made (chafa loads); else false with the
+// reason. kitty, iTerm2 and symbols need no library.
+bool sixel_available(std::string* why);
+
 }  // namespace term
