@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,10 +72,15 @@ bool take_resize() {
     return true;
 }
 
-// While the console waits for a key: a resize or a changed screen is shown.
-int poll_terminal(bool*) {
+// A resize or a changed screen is shown now.
+void show_if_due() {
     const bool resized = take_resize();
     if (resized || ts.shown_draws != gfx::draw_count || ts.picture_rows == 0) show_now(resized);
+}
+
+// While the console waits for a key.
+int poll_terminal(bool*) {
+    show_if_due();
     return -1;
 }
 
@@ -147,8 +153,9 @@ bool tick() {
     const long long now = now_ms();
     if (now < ts.next_update_ms) return true;
     ts.next_update_ms = now + update_interval_ms;
-    const bool resized = ts.resized.load();
-    if (resized || ts.shown_draws != gfx::draw_count) show_in_background(take_resize());
+    if (!ts.resized && ts.shown_draws == gfx::draw_count) return true;
+    const bool resized = take_resize();
+    if (!show_in_background(resized) && resized) ts.resized = true;  // for the next turn
     return true;
 }
 
@@ -161,7 +168,7 @@ void settle() {
         if (ts.window->settle) ts.window->settle();
         if (!window_there()) begin_terminal();
     }
-    if (ts.mode == Mode::terminal) show_now(take_resize());
+    if (ts.mode == Mode::terminal) show_if_due();
 }
 
 const char* not_shown() {

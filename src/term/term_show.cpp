@@ -25,16 +25,6 @@ namespace {
 // name prompt's).
 constexpr int text_rows = 3;
 
-// A sequence for the terminal outside tmux, passed through tmux.
-std::string through_tmux(const std::string& seq) {
-    std::string out = "\x1bPtmux;";
-    for (const char c : seq) {
-        if (c == '\x1b') out += '\x1b';
-        out += c;
-    }
-    return out + "\x1b\\";
-}
-
 PictureRequest request_now() {
     const Size size = terminal_size();
     PictureRequest r;
@@ -71,11 +61,10 @@ void encode_and_write(const gfx::Screen& screen, bool full) {
         ts.choice.protocol = request.protocol = Protocol::symbols;
         if (!encode(screen, request, &pic, &why)) return;
     }
-    std::string clear_old;
-    if (request.protocol == Protocol::kitty) {
-        const std::string del = "\x1b_Ga=d,d=a,q=2\x1b\\";  // the last picture's placement
-        clear_old = request.tmux ? through_tmux(del) : del;
-    }
+    // kitty keeps every image placed: the last one goes first (not through
+    // tmux, where it stays under the new one).
+    const std::string clear_old =
+        request.protocol == Protocol::kitty && !request.tmux ? "\x1b_Ga=d,d=a,q=2\x1b\\" : "";
     full = full || pic.rows != ts.picture_rows;
     ts.picture_rows = pic.rows;
     std::string out;
@@ -141,15 +130,16 @@ void show_now(bool full) {
     encode_and_write(gfx::screen(), full);
 }
 
-void show_in_background(bool full) {
+bool show_in_background(bool full) {
     const std::lock_guard<std::mutex> hold(ts.lock);
-    if (ts.busy) return;
+    if (ts.busy) return false;
     con::flush();  // the text written so far goes out ahead of the picture
     std::memcpy(&ts.job_screen, &gfx::screen(), sizeof ts.job_screen);
     ts.shown_draws = gfx::draw_count;
     ts.job_full = full;
     ts.job = ts.busy = true;
     ts.changed.notify_all();
+    return true;
 }
 
 }  // namespace term

@@ -51,8 +51,8 @@ void wait_idle();
 // Shows the screen now on the calling thread (full: the whole terminal
 // redrawn; else the picture only, the text left as it is).
 void show_now(bool full);
-// Hands the screen to the writer thread when it is idle.
-void show_in_background(bool full);
+// Hands the screen to the writer thread; false when it is still busy.
+bool show_in_background(bool full);
 void write_all(const char* p, std::size_t n);
 
 }  // namespace term
