@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "host/console.h"
 #include "host/signals.h"
@@ -36,6 +37,8 @@ long long now_ms() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+void show_if_due();
+
 // The console's output: in the terminal the text screen's clear leaves the
 // picture in place; elsewhere the bytes pass unchanged.
 void filter_output(const char* bytes, std::size_t n) {
@@ -44,6 +47,9 @@ void filter_output(const char* bytes, std::size_t n) {
         con::write_through(bytes, n);
         return;
     }
+    // The text screen's clear comes with a prompt: the page is complete and
+    // is shown first, the prompt below it.
+    if (std::string_view(bytes, n).find("\x1b[2J") != std::string_view::npos) show_if_due();
     wait_idle();  // never in the middle of a picture
     const std::string out = ts.text.pass(bytes, n, ts.picture_rows > 0 ? ts.picture_rows + 1 : 0);
     con::write_through(out.data(), out.size());
