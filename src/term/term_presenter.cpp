@@ -111,6 +111,8 @@ void begin_terminal() {
         con::give_keys(r.keys.data(), r.keys.size());
         ts.asked_cell_w = r.cell_w;
         ts.asked_cell_h = r.cell_h;
+        ts.graphics_w = r.graphics_w;
+        ts.graphics_h = r.graphics_h;
         if (!ts.asked_cell_w && r.area_w > 0) {
             const Size size = terminal_size();
             if (size.cols > 0 && size.rows > 0) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,11 @@ PictureRequest request_now() {
     } else {
         r.cell_w = ts.asked_cell_w;
         r.cell_h = ts.asked_cell_h;
+    }
+    // A sixel image larger than the terminal takes would not be shown at all.
+    if (r.protocol == Protocol::sixel && r.cell_w > 0 && r.cell_h > 0 && ts.graphics_w > 0) {
+        r.max_cols = std::max(1, std::min(r.max_cols, ts.graphics_w / r.cell_w));
+        r.max_rows = std::max(1, std::min(r.max_rows, ts.graphics_h / r.cell_h));
     }
     return r;
 }

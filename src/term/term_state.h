@@ -21,6 +21,7 @@ struct TermState {
     Mode mode = Mode::before_start;
     Choice choice;
     int asked_cell_w = 0, asked_cell_h = 0;  // from the terminal's answer
+    int graphics_w = 0, graphics_h = 0;      // the largest sixel image it takes
     TextBelow text;
     // The picture as last written (the writer's while it works).
     int picture_rows = 0;                   // 0: none yet

@@ -16,7 +16,8 @@
 
 namespace term {
 
-const char query_bytes[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[c";
+const char query_bytes[] =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[?2;1S\x1b[c";
 
 namespace {
 
@@ -62,6 +63,9 @@ Scan scan_answer(std::string_view b, std::size_t i, Reply* r, std::size_t* len) 
         for (std::size_t j = 1; j < n.size(); ++j)
             if (n[j] == 4) r->answer.sixel = true;
         r->complete = true;
+    } else if (private_mark && b[k] == 'S' && n.size() == 4 && n[0] == 2 && n[1] == 0) {
+        r->graphics_w = n[2];  // XTSMGRAPHICS: the largest sixel image
+        r->graphics_h = n[3];
     } else if (!private_mark && b[k] == 't' && n.size() == 3 && (n[0] == 6 || n[0] == 4)) {
         (n[0] == 6 ? r->cell_h : r->area_h) = n[1];
         (n[0] == 6 ? r->cell_w : r->area_w) = n[2];

@@ -1,6 +1,7 @@
 // Asking the terminal what it shows: the kitty graphics query, the cell and
-// text-area sizes in pixels (CSI 16 t, CSI 14 t) and the primary device
-// attributes (CSI c), which every terminal answers last. Relies on POSIX
+// text-area sizes in pixels (CSI 16 t, CSI 14 t), the largest sixel image
+// (XTSMGRAPHICS) and the primary device attributes (CSI c), which every
+// terminal answers last. Relies on POSIX
 // poll and read on standard input in raw mode; limits: waits at most the
 // given time, an answer that comes later is read as keys.
 #pragma once
@@ -19,6 +20,7 @@ struct Reply {
     Answer answer;
     int cell_w = 0, cell_h = 0;  // CSI 16 t
     int area_w = 0, area_h = 0;  // CSI 14 t
+    int graphics_w = 0, graphics_h = 0;  // the largest sixel image, CSI ? 2 ; 1 S
     std::string keys;
     bool complete = false;       // the device attributes have come
 };

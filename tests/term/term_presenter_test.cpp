@@ -100,7 +100,8 @@ TEST(Decide, TheAnswerWinsOverTheEnvironment) {
 TEST(ParseReply, AnswersAmongKeysLeaveTheKeysInOrder) {
     std::size_t pending = 9;
     const term::Reply r = term::parse_reply(
-        "a\x1b_Gi=31;OK\x1b\\b\x1b[6;20;10t\r\x1b[4;800;1280t\x1b[A\x1b[?63;1;2;4;6c e",
+        "a\x1b_Gi=31;OK\x1b\\b\x1b[6;20;10t\r\x1b[4;800;1280t\x1b[A\x1b[?2;0;1000;1000S"
+        "\x1b[?63;1;2;4;6c e",
         false, &pending);
     EXPECT_TRUE(r.complete);
     EXPECT_TRUE(r.answer.answered);
@@ -110,6 +111,8 @@ TEST(ParseReply, AnswersAmongKeysLeaveTheKeysInOrder) {
     EXPECT_EQ(r.cell_h, 20);
     EXPECT_EQ(r.area_w, 1280);
     EXPECT_EQ(r.area_h, 800);
+    EXPECT_EQ(r.graphics_w, 1000);
+    EXPECT_EQ(r.graphics_h, 1000);
     EXPECT_EQ(r.keys, "ab\r\x1b[A e");  // an arrow key is a key, and so is all after the end
     EXPECT_EQ(pending, 0u);
 }
