@@ -1,0 +1,143 @@
+// The terminal picture inside tmux: coloured symbols (tmux passes no pixel
+// protocol unless told), read back by tmux's capture-pane -e with each
+// cell's SGR colour. Relies on tmux (Debian package tmux) on a private
+// socket per test; limits: tmux's palette colours 30..37 only.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+// Runs a command and gives its standard output.
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// One captured line: for each cell holding a symbol, its column and its ANSI
+// foreground (30..37), or -1 for the default.
+struct Cell {
+    int col, fg;
+};
+std::vector<Cell> symbols_of(const std::string& line) {
+    std::vector<Cell> cells;
+    int fg = -1, col = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+            const std::size_t end = line.find('m', i);
+            if (end == std::string::npos) break;
+            std::stringstream params(line.substr(i + 2, end - i - 2));
+            std::string p;
+            std::vector<int> n;
+            while (std::getline(params, p, ';')) n.push_back(p.empty() ? 0 : std::stoi(p));
+            if (n.empty()) n.push_back(0);
+            for (std::size_t k = 0; k < n.size(); ++k) {
+                if (n[k] == 0 || n[k] == 39) fg = -1;
+                else if (n[k] >= 30 && n[k] <= 37) fg = n[k];
+                else if (n[k] >= 90 && n[k] <= 97) fg = n[k] - 60;
+                else if ((n[k] == 38 || n[k] == 48) && k + 2 < n.size() && n[k + 1] == 5) {
+                    if (n[k] == 38) fg = n[k + 2] < 8 ? 30 + n[k + 2] : n[k + 2] < 16 ? 22 + n[k + 2] : -2;
+                    k += 2;
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(line[i]);
+        std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (c != ' ') cells.push_back({col, fg});
+        ++col;
+        i += len;
+    }
+    return cells;
+}
+
+TEST(TermTmux, EverySinglePixelLineShowsInItsColour) {
+    e2e::Sandbox sb;
+    // Pens J1..J7: white, yellow, cyan, green, magenta, red, blue. Cyan is
+    // vertical, green horizontal; the others slant.
+    sb.write("lines.plt",
+             "J2\nM100,100\nD2400,1700\nJ3\nM1250,50\nD1250,1750\nJ4\nM50,900\nD2450,900\n"
+             "J5\nM300,300\nD600,1500\nJ6\nM2000,100\nD1500,1700\nJ7\nM100,1700\nD900,1300\n");
+    sb.write("run.sh", std::string("unset DISPLAY\n\"") + PLOTVIEW_BIN +
+                           "\" lines.plt 2>err.txt\necho $? > status.tmp && mv status.tmp status.txt\n"
+                           "exec sleep 600\n");
+    const std::string tmux = "tmux -L plotview-" + std::to_string(::getpid()) + " -f /dev/null";
+    ASSERT_EQ(std::system((tmux + " new-session -d -x 200 -y 60 -s t -c '" + sb.dir() +
+                           "' 'env -u SDL_VIDEODRIVER sh run.sh'")
+                              .c_str()),
+              0);
+    struct Kill {
+        std::string tmux;
+        ~Kill() { [[maybe_unused]] const int r = std::system((tmux + " kill-server").c_str()); }
+    } kill{tmux};
+    std::string screen;
+    for (int tries = 0; tries < 600; ++tries) {  // the prompt's bytes, as tmux shows them
+        screen = output_of(tmux + " capture-pane -p -e -t t");
+        if (screen.find("Press  <e> for exit") != std::string::npos) break;
+        ::usleep(50000);
+    }
+    ASSERT_NE(screen.find("Press  <e> for exit"), std::string::npos) << screen;
+    std::vector<std::string> lines;
+    std::stringstream in(screen);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    // Per colour: the rows and columns its symbols take.
+    std::map<int, std::vector<std::pair<int, int>>> at;
+    int prompt_row = -1, last_picture_row = -1;
+    for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
+        if (lines[row].find("Press  <e>") != std::string::npos) {
+            prompt_row = row;
+            continue;
+        }
+        for (const Cell& c : symbols_of(lines[row])) {
+            at[c.fg].push_back({row, c.col});
+            last_picture_row = row;
+        }
+    }
+    // The prompt on the text screen below the picture.
+    EXPECT_GT(prompt_row, last_picture_row);
+    EXPECT_LE(prompt_row, last_picture_row + 3);
+    int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
+    for (const auto& [row, col] : at[37]) {  // the white frame spans the picture
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+        left = std::min(left, col);
+        right = std::max(right, col);
+    }
+    ASSERT_GT(bottom - top, 10);
+    for (const int fg : {33, 36, 32, 35, 31, 34}) EXPECT_GE(at[fg].size(), 5u) << "colour " << fg;
+    // The horizontal green line: one row, nearly the frame's width, every
+    // column of it lit.
+    std::map<int, int> green_rows, cyan_cols;
+    for (const auto& [row, col] : at[32]) ++green_rows[row];
+    for (const auto& [row, col] : at[36]) ++cyan_cols[col];
+    ASSERT_FALSE(green_rows.empty());
+    ASSERT_FALSE(cyan_cols.empty());
+    EXPECT_LE(green_rows.size(), 2u);
+    EXPECT_GE(green_rows.begin()->second + green_rows.rbegin()->second, (right - left) * 8 / 10);
+    EXPECT_LE(cyan_cols.size(), 2u);
+    EXPECT_GE(cyan_cols.begin()->second + cyan_cols.rbegin()->second, (bottom - top) * 8 / 10);
+    ASSERT_EQ(std::system((tmux + " send-keys -t t e").c_str()), 0);
+    for (int tries = 0; tries < 600 && !sb.exists("status.txt"); ++tries) ::usleep(50000);
+    EXPECT_EQ(sb.read("status.txt"), "0\n");
+    EXPECT_EQ(sb.read("err.txt"), "");
+}
+
+}  // namespace
