@@ -11,7 +11,7 @@ tools/require-packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev l
   libbenchmark-dev libpng-dev libsdl2-dev xvfb xauth xdotool x11-apps openbox ghostscript \
   libcairo2-dev poppler-utils librsvg2-bin hyperfine hp2xx time man-db python3 valgrind cups \
   cups-daemon cups-client cups-core-drivers cups-filters-core-drivers printer-driver-cups-pdf \
-  util-linux libchafa-dev xterm kitty tmux netpbm
+  util-linux libchafa-dev libsixel-bin tmux xterm kitty netpbm
 # PLOTVIEW_JOBS caps the parallel jobs on a shared machine (default: all cores).
 jobs="${PLOTVIEW_JOBS:-$(nproc)}"
 

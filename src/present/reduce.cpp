@@ -1,6 +1,6 @@
 // The whole-factor enlargement and the line-keeping reduction of the screen.
 // Relies on the graphics layer's screen only; limits: blocks are whole source
-// pixels, their edges at floor(i * source / target).
+// pixels, source pixel x in block floor(x * target / source).
 #include "present/reduce.h"
 
 #include <algorithm>
@@ -40,12 +40,13 @@ Pixels reduce(const Pixels& src, int width, int height) {
     out.width = std::clamp(width, 1, src.width);
     out.height = std::clamp(height, 1, src.height);
     out.px.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
-    // The block edges: block i covers [edge[i], edge[i + 1]).
+    // The block edges: block i covers [edge[i], edge[i + 1]), the source
+    // pixels x with floor(x * target / source) == i.
     auto edges = [](int target, int source) {
         std::vector<int> e(static_cast<std::size_t>(target) + 1);
         for (int i = 0; i <= target; ++i)
             e[static_cast<std::size_t>(i)] =
-                static_cast<int>(static_cast<long long>(i) * source / target);
+                static_cast<int>((static_cast<long long>(i) * source + target - 1) / target);
         return e;
     };
     const std::vector<int> xs = edges(out.width, src.width);

@@ -1,7 +1,5 @@
-// What every presenter of a smaller picture shares: the screen as an image
-// of colour numbers, scaled up by a whole factor or reduced so that no line
-// disappears. Relies on the graphics layer's screen only; limits: reduction
-// never enlarges, scaling up is by whole factors only.
+// What every presenter of the screen shares: the screen scaled up by a whole factor, or reduced so that no line
+// disappears. Relies on the graphics layer's screen only; limits: reduction never enlarges, scaling is by whole factors.
 #pragma once
 #include <cstddef>
 #include <cstdint>

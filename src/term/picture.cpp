@@ -1,7 +1,5 @@
-// The terminal picture: picks the image's size (the largest whole factor that
-// fits the cells, else the line-keeping reduction), encodes it in the asked
-// protocol and wraps it for tmux. Relies on the pixel and symbol encoders;
-// limits: an unknown cell size is taken as 6 x 12 pixels.
+// The terminal picture: the largest whole factor that fits the cells, else the line-keeping reduction, encoded in the
+// asked protocol and wrapped for tmux. Relies on the pixel and symbol encoders; limits: unknown cells taken as 6 x 12.
 #include "term/picture.h"
 
 #include <algorithm>
@@ -27,8 +25,9 @@ int round_up(int v, int to) { return (v + to - 1) / to * to; }
 int ceil_div(int v, int by) { return (v + by - 1) / by; }
 
 struct Plan {
-    present::Pixels image;
+    present::Pixels image;  // padded for sixel
     int scale = 0;
+    int width = 0, height = 0;  // before the padding
 };
 
 // The image to send: the screen at the largest whole factor whose pixels fit
@@ -55,6 +54,8 @@ Plan plan_image(const gfx::Screen& screen, const PictureRequest& r, bool known_c
         const present::Size s = present::fit_reduced(avail_w, fit_h);
         plan.image = present::reduce(present::scale_up(screen, 1), s.width, s.height);
     }
+    plan.width = plan.image.width;
+    plan.height = plan.image.height;
     const int padded = height_of(plan.image.height);
     plan.image.px.resize(static_cast<std::size_t>(plan.image.width) *
                              static_cast<std::size_t>(padded), 0);
@@ -119,17 +120,12 @@ bool encode(const gfx::Screen& screen, const PictureRequest& request, Picture* o
             std::string* why) {
     *out = Picture{};
     if (request.protocol == Protocol::symbols) {
-        SymbolRequest s;
-        s.max_cols = request.max_cols;
-        s.max_rows = request.max_rows;
-        s.cell_w = request.cell_w;
-        s.cell_h = request.cell_h;
-        s.truecolor = request.truecolor;
-        s.braille = request.braille;
-        SymbolPicture sp = encode_symbols(screen, s);
+        SymbolPicture sp = encode_symbols(screen, request);
         out->bytes = std::move(sp.bytes);
         out->cols = sp.cols;
         out->rows = sp.rows;
+        out->width = sp.dots_w;
+        out->height = sp.dots_h;
         return true;
     }
     const bool known_cells = request.cell_w > 0 && request.cell_h > 0;
@@ -140,6 +136,8 @@ bool encode(const gfx::Screen& screen, const PictureRequest& request, Picture* o
     pic.cols = ceil_div(plan.image.width, cell_w);
     pic.rows = ceil_div(plan.image.height, cell_h);
     pic.scale = plan.scale;
+    pic.width = plan.width;
+    pic.height = plan.height;
     if (request.protocol == Protocol::sixel) {
         std::string six;
         if (!sixel_bytes(plan.image, &six, why)) return false;
@@ -170,5 +168,7 @@ bool encode_sixel_1x(const gfx::Screen& screen, std::string* out, std::string* w
 namespace term {
 
 bool sixel_available(std::string* why) { return chafa::load(why) != nullptr; }
+
+void use_chafa_library_for_test(const char* name) { chafa::use_library_for_test(name); }
 
 }  // namespace term

@@ -20,10 +20,19 @@ struct PictureRequest {
     bool braille = true;               // symbols: braille allowed (else half blocks)
 };
 
+// What to write with the cursor at the picture's top-left cell (column 1).
+// Symbols: rows joined by CR LF, each ending in SGR reset, the cursor left at
+// the end of the last row. sixel and iTerm2 move the cursor as the terminal
+// does after an image; kitty leaves it in place (C=1) and asks for no answer
+// (q=2). The caller places the cursor below the picture afterwards.
+// kitty and iTerm2 images are sized in pixels when the cell size is known,
+// else in cells (the terminal fits them); tmux needs allow-passthrough on.
 struct Picture {
-    std::string bytes;  // what to write, starting at the picture's top-left cell
+    std::string bytes;
     int cols = 0, rows = 0;  // the cells it covers
     int scale = 0;      // the whole factor (1, 2, ...) or 0 when reduced
+    int width = 0, height = 0;  // pixel protocols: the image's pixels (sixel: before
+                                // its padding to whole bands); symbols: the dots
 };
 
 // Encodes the screen. False with the reason (chafa missing, say); symbols
@@ -38,5 +47,9 @@ bool encode_sixel_1x(const gfx::Screen& screen, std::string* out, std::string* w
 // True when sixel pictures can be made (chafa loads); else false with the
 // reason. kitty, iTerm2 and symbols need no library.
 bool sixel_available(std::string* why);
+
+// Tests: chafa is loaded from this library name instead (a missing one acts
+// as a machine without chafa); the first answer is forgotten.
+void use_chafa_library_for_test(const char* name);
 
 }  // namespace term

@@ -1,10 +1,6 @@
-// Sixel through chafa: the canvas is given a cell geometry (a divisor of the
-// width up to 10 pixels across, one sixel band down) that makes it exactly the
-// image, with no dithering and an indexed palette, so that chafa neither
-// resamples nor blends. kitty and iTerm2 get a PNG of the exact pixels made
-// here: chafa would resample the image to the canvas of the terminal's cells
-// and send it as raw RGBA (four bytes a pixel before base64), where a palette
-// PNG of a line drawing is a few kilobytes and stays pixel for pixel.
+// Sixel through chafa at a cell geometry that makes its canvas exactly the image (undithered, indexed: nothing resampled);
+// kitty and iTerm2 as a palette PNG of the exact pixels, as chafa would resample them to the terminal's cells and send
+// raw RGBA. Relies on chafa (loaded at run time) and libpng; limits: the eight screen colours.
 #include "term/pixels.h"
 
 #include <cstdio>

@@ -1,8 +1,6 @@
-// Symbols drawn by our own code, not chafa's symbol mode: chafa picks each
-// cell's symbol and colours by averaging, which fades one-pixel lines. Here
-// the screen is first reduced to the dot grid (a lit block stays lit), then a
-// braille cell takes the colour most of its lit dots have; a half block shows
-// its two dots in their own colours. Relies on the shared reduction.
+// Symbols drawn here, not by chafa, whose symbol mode averages one-pixel lines away: the screen is reduced to the dot
+// grid (a lit block stays lit), a braille cell takes its lit dots' majority colour, a half block its two dots' colours.
+// Relies on the shared reduction; limits: one colour a braille cell.
 #include "term/symbols.h"
 
 #include <algorithm>
@@ -34,8 +32,10 @@ void utf8(std::string* out, unsigned cp) {
 struct Pen {
     bool truecolor;
     int fg = -1, bg = -1;
+    // want_fg -1: any foreground (the cell shows only its background).
     void colour(std::string* out, int want_fg, int want_bg) {
-        if (want_fg == fg && want_bg == bg) return;
+        const bool new_fg = want_fg >= 0 && want_fg != fg, new_bg = want_bg != bg;
+        if (!new_fg && !new_bg) return;
         *out += "\033[";
         bool first = true;
         auto part = [&](bool background, int c) {
@@ -50,10 +50,10 @@ struct Pen {
                 *out += std::to_string(ansi_foreground(c) + (background ? 10 : 0));
             }
         };
-        if (want_fg != fg && want_fg >= 0) part(false, want_fg);
-        if (want_bg != bg) part(true, want_bg);
+        if (new_fg) part(false, want_fg);
+        if (new_bg) part(true, want_bg);
         *out += 'm';
-        if (want_fg >= 0) fg = want_fg;
+        if (new_fg) fg = want_fg;
         bg = want_bg;
     }
 };
@@ -65,7 +65,7 @@ int ansi_foreground(int c) {
     return 30 + ((v >> 16) & 255 ? 1 : 0) + ((v >> 8) & 255 ? 2 : 0) + (v & 255 ? 4 : 0);
 }
 
-SymbolPicture encode_symbols(const gfx::Screen& screen, const SymbolRequest& request) {
+SymbolPicture encode_symbols(const gfx::Screen& screen, const PictureRequest& request) {
     const int dots_x = request.braille ? 2 : 1, dots_y = request.braille ? 4 : 2;
     // A dot's width over its height; cells are taken as 1 : 2 when unknown.
     const double cell_aspect = request.cell_w > 0 && request.cell_h > 0
@@ -80,6 +80,8 @@ SymbolPicture encode_symbols(const gfx::Screen& screen, const SymbolRequest& req
     SymbolPicture pic;
     pic.cols = (dots.width + dots_x - 1) / dots_x;
     pic.rows = (dots.height + dots_y - 1) / dots_y;
+    pic.dots_w = dots.width;
+    pic.dots_h = dots.height;
     auto dot = [&](int x, int y) { return x < dots.width && y < dots.height ? dots.at(x, y) : 0; };
     for (int row = 0; row < pic.rows; ++row) {
         Pen pen{request.truecolor};

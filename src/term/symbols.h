@@ -5,22 +5,19 @@
 #include <string>
 
 #include "gfx/graphics.h"
+#include "term/picture.h"
 
 namespace term {
-
-struct SymbolRequest {
-    int max_cols = 80, max_rows = 24;  // cells the picture may take
-    int cell_w = 0, cell_h = 0;        // a cell's pixels; 0 when unknown (then 1 : 2)
-    bool truecolor = false;
-    bool braille = true;
-};
 
 struct SymbolPicture {
     std::string bytes;  // rows joined by CR LF, each ending in SGR reset
     int cols = 0, rows = 0;
+    int dots_w = 0, dots_h = 0;  // the reduced screen's size in dots
 };
 
-SymbolPicture encode_symbols(const gfx::Screen& screen, const SymbolRequest& request);
+// The picture in max_cols x max_rows cells (taken as 1 : 2 when their size is
+// unknown), braille or half blocks, ANSI or 24-bit colour as request says.
+SymbolPicture encode_symbols(const gfx::Screen& screen, const PictureRequest& request);
 
 // The SGR number (30..37) of the ANSI colour with the RGB bits of screen
 // colour c.
