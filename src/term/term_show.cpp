@@ -103,16 +103,6 @@ void writer_loop() {
 
 }  // namespace
 
-void write_all(const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(STDOUT_FILENO, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
 void start_writer() {
     if (ts.writer_started) return;
     ts.writer_started = true;

@@ -54,6 +54,5 @@ void wait_idle();
 void show_now(bool full);
 // Hands the screen to the writer thread; false when it is still busy.
 bool show_in_background(bool full);
-void write_all(const char* p, std::size_t n);
 
 }  // namespace term

@@ -76,6 +76,8 @@ Scan scan_answer(std::string_view b, std::size_t i, Reply* r, std::size_t* len) 
     return Scan::answer;
 }
 
+}  // namespace
+
 long long now_ms() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -91,8 +93,6 @@ void write_all(const char* p, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
 }
-
-}  // namespace
 
 Reply parse_reply(const std::string& bytes, bool at_end, std::size_t* pending) {
     Reply r;

@@ -34,6 +34,13 @@ Reply parse_reply(const std::string& bytes, bool at_end, std::size_t* pending);
 // input for at most limit_ms.
 Reply ask_terminal(int limit_ms);
 
+// Writes all of the bytes to standard output (a terminal that stops reading
+// holds it here); gives up on an error.
+void write_all(const char* p, std::size_t n);
+
+// A monotonic clock in milliseconds.
+long long now_ms();
+
 // The terminal's size in cells and pixels (0 where it does not say).
 struct Size {
     int cols = 0, rows = 0, width = 0, height = 0;

@@ -1,7 +1,8 @@
 // The terminal picture inside tmux: coloured symbols (tmux passes no pixel
 // protocol unless told), read back by tmux's capture-pane -e with each
 // cell's SGR colour. Relies on tmux (Debian package tmux) on a private
-// socket per test; limits: tmux's palette colours 30..37 only.
+// socket per test, and the term tests' reading of cells; limits: the eight
+// palette colours.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "term_support.h"
 
 namespace {
 
@@ -29,44 +31,6 @@ std::string output_of(const std::string& command) {
         ::pclose(p);
     }
     return out;
-}
-
-// One captured line: for each cell holding a symbol, its column and its ANSI
-// foreground (30..37), or -1 for the default.
-struct Cell {
-    int col, fg;
-};
-std::vector<Cell> symbols_of(const std::string& line) {
-    std::vector<Cell> cells;
-    int fg = -1, col = 0;
-    for (std::size_t i = 0; i < line.size();) {
-        if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-            const std::size_t end = line.find('m', i);
-            if (end == std::string::npos) break;
-            std::stringstream params(line.substr(i + 2, end - i - 2));
-            std::string p;
-            std::vector<int> n;
-            while (std::getline(params, p, ';')) n.push_back(p.empty() ? 0 : std::stoi(p));
-            if (n.empty()) n.push_back(0);
-            for (std::size_t k = 0; k < n.size(); ++k) {
-                if (n[k] == 0 || n[k] == 39) fg = -1;
-                else if (n[k] >= 30 && n[k] <= 37) fg = n[k];
-                else if (n[k] >= 90 && n[k] <= 97) fg = n[k] - 60;
-                else if ((n[k] == 38 || n[k] == 48) && k + 2 < n.size() && n[k + 1] == 5) {
-                    if (n[k] == 38) fg = n[k + 2] < 8 ? 30 + n[k + 2] : n[k + 2] < 16 ? 22 + n[k + 2] : -2;
-                    k += 2;
-                }
-            }
-            i = end + 1;
-            continue;
-        }
-        const auto c = static_cast<unsigned char>(line[i]);
-        std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        if (c != ' ') cells.push_back({col, fg});
-        ++col;
-        i += len;
-    }
-    return cells;
 }
 
 TEST(TermTmux, EverySinglePixelLineShowsInItsColour) {
@@ -95,19 +59,21 @@ TEST(TermTmux, EverySinglePixelLineShowsInItsColour) {
         ::usleep(50000);
     }
     ASSERT_NE(screen.find("Press  <e> for exit"), std::string::npos) << screen;
-    std::vector<std::string> lines;
-    std::stringstream in(screen);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    // Per colour: the rows and columns its symbols take.
-    std::map<int, std::vector<std::pair<int, int>>> at;
+    // The cells, the prompt's row and, per colour, the cells its symbols take.
+    const termtest::Cells cells = termtest::cells_of(screen);
+    std::map<long, std::vector<std::pair<int, int>>> at;
     int prompt_row = -1, last_picture_row = -1;
-    for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
-        if (lines[row].find("Press  <e>") != std::string::npos) {
+    for (int row = 0; row < static_cast<int>(cells.rows.size()); ++row) {
+        std::string text;
+        for (const termtest::Cell& c : cells.rows[row]) text.push_back(c.ch < 0x80 ? static_cast<char>(c.ch) : '#');
+        if (text.find("Press  <e>") != std::string::npos) {
             prompt_row = row;
             continue;
         }
-        for (const Cell& c : symbols_of(lines[row])) {
-            at[c.fg].push_back({row, c.col});
+        for (int col = 0; col < static_cast<int>(cells.rows[row].size()); ++col) {
+            const termtest::Cell& c = cells.rows[row][col];
+            if (c.ch == U' ') continue;
+            at[c.fg].push_back({row, col});
             last_picture_row = row;
         }
     }
@@ -115,19 +81,20 @@ TEST(TermTmux, EverySinglePixelLineShowsInItsColour) {
     EXPECT_GT(prompt_row, last_picture_row);
     EXPECT_LE(prompt_row, last_picture_row + 3);
     int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
-    for (const auto& [row, col] : at[37]) {  // the white frame spans the picture
+    for (const auto& [row, col] : at[0xFFFFFF]) {  // the white frame spans the picture
         top = std::min(top, row);
         bottom = std::max(bottom, row);
         left = std::min(left, col);
         right = std::max(right, col);
     }
     ASSERT_GT(bottom - top, 10);
-    for (const int fg : {33, 36, 32, 35, 31, 34}) EXPECT_GE(at[fg].size(), 5u) << "colour " << fg;
+    for (const long fg : {0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF})
+        EXPECT_GE(at[fg].size(), 5u) << "colour " << std::hex << fg;
     // The horizontal green line: one row, nearly the frame's width, every
     // column of it lit.
     std::map<int, int> green_rows, cyan_cols;
-    for (const auto& [row, col] : at[32]) ++green_rows[row];
-    for (const auto& [row, col] : at[36]) ++cyan_cols[col];
+    for (const auto& [row, col] : at[0x00FF00]) ++green_rows[row];
+    for (const auto& [row, col] : at[0x00FFFF]) ++cyan_cols[col];
     ASSERT_FALSE(green_rows.empty());
     ASSERT_FALSE(cyan_cols.empty());
     EXPECT_LE(green_rows.size(), 2u);
