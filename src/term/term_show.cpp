@@ -89,6 +89,12 @@ void encode_and_write(const gfx::Screen& screen, bool full) {
 
 void writer_loop() {
     std::unique_lock<std::mutex> hold(ts.lock);
+    if (ts.busy) {  // chafa is loaded while the file is drawn, not at its end
+        std::string why;
+        sixel_available(&why);
+        ts.busy = false;
+        ts.changed.notify_all();
+    }
     for (;;) {
         ts.changed.wait(hold, [] { return ts.job; });
         ts.job = false;
@@ -107,6 +113,7 @@ void start_writer() {
     if (ts.writer_started) return;
     ts.writer_started = true;
     // Signals are taken by the main thread, whose handlers know the console.
+    ts.busy = ts.choice.protocol == Protocol::sixel;
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
