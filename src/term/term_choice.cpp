@@ -1,7 +1,6 @@
-// The terminal picture's protocol choice: PLOTVIEW_TERM first, then the
-// terminals that show no picture, tmux and screen, the terminal's answer and
-// the environment. Relies on the C library's getenv; limits: TERM names are
-// matched by their common prefixes only.
+// The terminal picture's protocol choice: PLOTVIEW_TERM, then terminals without
+// pictures, tmux and screen, the terminal's answer and the environment.
+// Relies on getenv; limits: TERM names are matched by common prefixes only.
 #include "term/term_choice.h"
 
 #include <cstdlib>

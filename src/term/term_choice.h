@@ -1,6 +1,5 @@
-// How the screen is shown in the terminal when there is no window: the
-// picture protocol from PLOTVIEW_TERM, the terminal's answer to the query and
-// the environment (TERM, TERM_PROGRAM, KITTY_WINDOW_ID, COLORTERM, TMUX, STY).
+// How the screen is shown in a terminal without a window: the protocol from
+// PLOTVIEW_TERM, the terminal's answer and the environment (TERM and the like).
 // Relies on nothing else; limits: the environment is read, never terminfo.
 #pragma once
 #include <string>

@@ -1,9 +1,6 @@
-// The terminal presenter: while a window is shown or opening it hands every
-// turn to the window; once there is none, and standard output is a terminal,
-// it asks the terminal what it shows and shows the screen there, with the
-// console's text screen below the picture. Relies on the console's output
-// filter, key source and given-back keys, the signals' clean-up and SIGWINCH;
-// limits: the picture is updated at most four times a second while drawing.
+// The terminal presenter: the window's turns while it is there, else the screen
+// in the terminal. Relies on the console's filter, key source and given-back keys,
+// the signals' clean-up and SIGWINCH; limits: four updates a second while drawing.
 #include "term/term_presenter.h"
 
 #include <fcntl.h>

@@ -1,8 +1,6 @@
-// Presenter of the in-memory screen in the terminal, for runs without a
-// window: the picture at the top, the console's text screen below it.
-// Relies on the graphics layer's presenter hook and the console's hooks; it
-// hands everything to the window's presenter while a window is shown or
-// opening, and takes over when there is none (or it is given up).
+// Presenter of the screen in the terminal when there is no window: picture at
+// the top, the console's text below. Relies on the presenter and console hooks;
+// it hands every turn to the window's presenter while a window is shown or opening.
 #pragma once
 
 #include "gfx/graphics.h"

@@ -1,8 +1,6 @@
-// The terminal picture writer: encodes the screen for the terminal's size and
-// writes it at the top, either with the whole terminal redrawn (the text
-// screen written again below it) or over the last picture, the cursor kept.
-// Relies on the encoder (picture.h), TIOCGWINSZ and a writer thread, so that
-// a slow terminal never holds up the drawing; limits: one picture at a time.
+// The picture writer: encodes the screen for the terminal's size and writes it at
+// the top, redrawing the text below or keeping the cursor. Relies on the encoder and
+// a writer thread, so that a slow terminal never holds up drawing; one at a time.
 #include <signal.h>
 #include <unistd.h>
 

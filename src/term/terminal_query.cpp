@@ -1,7 +1,6 @@
-// The terminal query: sends it, reads the answer within a time limit, and
-// keeps every other byte read meanwhile as keys, in order. Relies on POSIX
-// poll, read, write and TIOCGWINSZ; limits: answers are recognised by their
-// standard forms only.
+// The terminal query: sends it, reads the answer within a time limit, and keeps
+// every other byte read meanwhile as keys, in order. Relies on POSIX poll, read,
+// write and TIOCGWINSZ; limits: answers are recognised in their standard forms only.
 #include "term/terminal_query.h"
 
 #include <poll.h>

@@ -1,9 +1,6 @@
-// Asking the terminal what it shows: the kitty graphics query, the cell and
-// text-area sizes in pixels (CSI 16 t, CSI 14 t), the largest sixel image
-// (XTSMGRAPHICS) and the primary device attributes (CSI c), which every
-// terminal answers last. Relies on POSIX
-// poll and read on standard input in raw mode; limits: waits at most the
-// given time, an answer that comes later is read as keys.
+// Asking the terminal what it shows: kitty query, CSI 16 t / 14 t, XTSMGRAPHICS,
+// and last the device attributes. Relies on raw-mode standard input; limits: waits
+// at most the given time, a later answer is read as keys.
 #pragma once
 #include <string>
 

@@ -1,8 +1,6 @@
-// The console's text screen below the terminal picture: what has been
-// written since the text screen was last cleared, kept to be written again
-// under a redrawn picture, and the clear itself (ESC [2J) turned into a clear
-// of the lines below the picture. Relies on the standard library; limits: the
-// clear is recognised within one write, the last 4 KiB of text are kept.
+// The console's text screen below the terminal picture: the text since the last
+// clear, kept to be written again, and the clear moved below the picture.
+// Relies on the standard library; limits: a clear within one write, 4 KiB kept.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -1,7 +1,6 @@
-// The terminal presenter's parts in process: the protocol choice from the
-// environment and the terminal's answer, the answer's parsing with keys
-// typed among it, the text screen below the picture and the file name
-// quoted for the shell. Relies on plotterm; limits: no terminal involved.
+// The terminal presenter's parts in process: the choice, the answer's parsing with
+// keys among it, the text below the picture, the shell-quoted name.
+// Relies on plotterm; limits: no terminal involved.
 #include <gtest/gtest.h>
 
 #include <string>

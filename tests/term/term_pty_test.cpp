@@ -1,9 +1,6 @@
-// The terminal picture on a pseudo-terminal: a terminal that answers the
-// query (sixel, kitty) or never does (symbols after the time limit), keys
-// typed before and among the answer, the terminals and settings that draw no
-// picture, output into a pipe as before, and a signal in the middle of a
-// picture. Relies on the pty runner of the robustness tests; limits: the
-// pictures' pixels are checked by the real terminals' tests.
+// The terminal picture on a pty: answered and unanswered queries, keys among the
+// answer, no picture where none is drawn, pipes as before, a signal mid-picture.
+// Relies on the robustness tests' pty runner; limits: pixels are the terminals' tests'.
 #include <gtest/gtest.h>
 
 #include <signal.h>

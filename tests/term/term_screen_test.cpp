@@ -1,9 +1,6 @@
-// The terminal picture in real terminals: xterm -ti vt340 (sixel) and kitty
-// under a private Xvfb, read back by screenshots of the X screen, and tmux,
-// read back by capture-pane. Relies on the window tests' X server support,
-// xwd and xwdtopnm (x11-apps, netpbm), xdotool, and the stand-in copier's
-// snapshots for the screen each page must show; limits: the terminals'
-// default fonts and colours.
+// The terminal picture in xterm -ti vt340 and kitty under Xvfb, read back by xwd.
+// Relies on the window tests' X server, xdotool, netpbm and the copier's snapshots
+// for the screens; limits: the terminals' default fonts and colours.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

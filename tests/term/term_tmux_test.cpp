@@ -1,8 +1,6 @@
-// The terminal picture inside tmux: coloured symbols (tmux passes no pixel
-// protocol unless told), read back by tmux's capture-pane -e with each
-// cell's SGR colour. Relies on tmux (Debian package tmux) on a private
-// socket per test, and the term tests' reading of cells; limits: the eight
-// palette colours.
+// The terminal picture inside tmux: coloured symbols read back by capture-pane -e.
+// Relies on tmux on a private socket and the term tests' cell reader;
+// limits: the eight palette colours.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
