@@ -66,6 +66,10 @@ Found find_screen(const e2e::Image& shot, const e2e::Image& screen, int k) {
     return {};
 }
 
+// The first row below the picture at factor k: sixel pads it to whole bands
+// of 6 rows (402 at 1x).
+int below(int k) { return (400 * k + 5) / 6 * 6; }
+
 // Rows of the shot below the picture (from y0) that hold text: pixels unlike
 // the terminal's ground in the first 400 columns. The first such row.
 int first_text_row(const e2e::Image& shot, int x0, int y0) {
@@ -102,14 +106,15 @@ struct TerminalRun {
         terminal = new xw::Child(argv, e, sb.dir(), -1, sb.path("term.out"), sb.path("term.err"));
     }
 
-    // Waits until the shot shows the screen at factor k; the shot then.
+    // Waits until the shot shows the screen at factor k with text below it (the
+    // prompt, painted after the picture); the shot then.
     // When it never does, the last shot is left in the temporary folder.
     bool shows(const e2e::Image& screen, int k, e2e::Image* shot, Found* at) {
         const bool shown = xw::wait_until(
             [&] {
                 *shot = root_shot(x);
                 *at = find_screen(*shot, screen, k);
-                return at->ok;
+                return at->ok && first_text_row(*shot, at->x, at->y + below(k)) >= 0;
             },
             std::chrono::seconds(60));
         if (!shown) keep(*shot, k);
@@ -168,16 +173,13 @@ void check_pages(TerminalRun& t, int cell_h_max) {
     e2e::Image shot;
     Found at;
     ASSERT_TRUE(t.shows(want.one, 1, &shot, &at)) << "the first page at 1x";
-    // The prompt on the line below the picture (sixel pads to 402 rows).
-    const int text = first_text_row(shot, at.x, at.y + 402);
-    ASSERT_GE(text, 0);
-    EXPECT_LT(text - (at.y + 400), cell_h_max);
+    // The prompt on the line below the picture.
+    EXPECT_LT(first_text_row(shot, at.x, at.y + below(1)) - (at.y + 400), cell_h_max);
     t.type("Return");
     Found at2;
     ASSERT_TRUE(t.shows(want.two, 1, &shot, &at2)) << "the second page in place of the first";
     EXPECT_EQ(at2.x, at.x);
     EXPECT_EQ(at2.y, at.y);
-    EXPECT_GE(first_text_row(shot, at.x, at.y + 402), 0);
 }
 
 TEST(TermScreen, XtermVt340ShowsEachPagePixelForPixel) {
@@ -194,7 +196,6 @@ TEST(TermScreen, XtermVt340ShowsEachPagePixelForPixel) {
     e2e::Image shot;
     Found at;
     ASSERT_TRUE(t.shows(expected_pages().two, 2, &shot, &at)) << "redrawn at 2x";
-    EXPECT_GE(first_text_row(shot, at.x, at.y + 804), 0);
     t.type("e");
     EXPECT_TRUE(t.ended());
     EXPECT_EQ(t.sb.read("err.txt"), "");
