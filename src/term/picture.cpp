@@ -18,6 +18,21 @@ namespace {
 // cells are larger.
 constexpr int assumed_cell_w = 6, assumed_cell_h = 12;
 
+// Bounds on what a terminal may report, and on the whole factor: a picture
+// of at most 5120 x 3200 pixels, whatever the cells say.
+constexpr int most_cells = 4096, most_cell_pixels = 512, largest_factor = 8;
+
+// The request with its sizes brought into those bounds (a cell size out of
+// them counts as unknown).
+PictureRequest bounded(PictureRequest r) {
+    r.max_cols = std::clamp(r.max_cols, 1, most_cells);
+    r.max_rows = std::clamp(r.max_rows, 1, most_cells);
+    if (r.cell_w <= 0 || r.cell_h <= 0 || r.cell_w > most_cell_pixels ||
+        r.cell_h > most_cell_pixels)
+        r.cell_w = r.cell_h = 0;
+    return r;
+}
+
 // kitty's limit on the base64 payload of one escape sequence.
 constexpr std::size_t kitty_chunk = 4096;
 
@@ -37,12 +52,12 @@ Plan plan_image(const gfx::Screen& screen, const PictureRequest& r, bool known_c
     const bool sixel = r.protocol == Protocol::sixel;
     const int cell_w = known_cells ? r.cell_w : assumed_cell_w;
     const int cell_h = known_cells ? r.cell_h : assumed_cell_h;
-    const int avail_w = std::max(1, r.max_cols) * cell_w;
-    const int avail_h = std::max(1, r.max_rows) * cell_h;
+    const int avail_w = r.max_cols * cell_w;
+    const int avail_h = r.max_rows * cell_h;
     auto height_of = [&](int h) { return sixel ? round_up(h, sixel_band) : h; };
     Plan plan;
     if (known_cells) {
-        int f = present::fit_scale(avail_w, avail_h);
+        int f = std::min(present::fit_scale(avail_w, avail_h), largest_factor);
         if (f > 1 && height_of(gfx::height * f) > avail_h) --f;
         if (gfx::width * f <= avail_w && height_of(gfx::height * f) <= avail_h) {
             plan.scale = f;
@@ -116,9 +131,10 @@ std::string iterm_bytes(const std::string& png, const std::string& payload, cons
 
 }  // namespace
 
-bool encode(const gfx::Screen& screen, const PictureRequest& request, Picture* out,
+bool encode(const gfx::Screen& screen, const PictureRequest& asked, Picture* out,
             std::string* why) {
     *out = Picture{};
+    const PictureRequest request = bounded(asked);
     if (request.protocol == Protocol::symbols) {
         SymbolPicture sp = encode_symbols(screen, request);
         out->bytes = std::move(sp.bytes);

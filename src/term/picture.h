@@ -1,5 +1,5 @@
-// The screen as a terminal picture: sixel, kitty graphics or iTerm2 inline
-// image bytes (through chafa, loaded at run time), or Unicode symbols in the
+// The screen as a terminal picture: sixel (through chafa, loaded at run time),
+// kitty graphics or iTerm2 inline images (a PNG), or Unicode symbols in the
 // eight ANSI colours. Relies on the graphics layer's screen and the shared
 // reduction; limits: one picture at a time, drawn from the top-left cell.
 #pragma once
@@ -30,13 +30,14 @@ struct PictureRequest {
 struct Picture {
     std::string bytes;
     int cols = 0, rows = 0;  // the cells it covers
-    int scale = 0;      // the whole factor (1, 2, ...) or 0 when reduced
+    int scale = 0;      // the whole factor (1, 2, ...); 0 when reduced or the cells unknown
     int width = 0, height = 0;  // pixel protocols: the image's pixels (sixel: before
                                 // its padding to whole bands); symbols: the dots
 };
 
 // Encodes the screen. False with the reason (chafa missing, say); symbols
-// never fail.
+// never fail. Sizes out of bounds are brought into them (at most 4096 cells
+// across and down, cells of at most 512 pixels, a whole factor of at most 8).
 bool encode(const gfx::Screen& screen, const PictureRequest& request, Picture* out,
             std::string* why);
 

@@ -170,6 +170,32 @@ std::size_t occurrences(const std::string& s, const std::string& what) {
     return n;
 }
 
+TEST(Picture, SizesATerminalMayMisreportStayBounded) {
+    draw_lines();
+    struct Case {
+        int cols, rows, cell_w, cell_h, scale;
+    };
+    for (const Case c : {Case{1 << 30, 1 << 30, 1 << 30, 1 << 30, 0}, Case{4096, 4096, 500, 500, 8},
+                         Case{-5, 0, 10, 20, 0}, Case{0, -1, -3, 7, 0},
+                         Case{2000, 2000, 10, 600, 0}}) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " cells of " +
+                     std::to_string(c.cell_w) + "x" + std::to_string(c.cell_h));
+        for (term::Protocol p : {term::Protocol::kitty, term::Protocol::symbols}) {
+            term::Picture pic;
+            std::string why;
+            ASSERT_TRUE(term::encode(gfx::screen(), request(p, c.cols, c.rows, c.cell_w, c.cell_h),
+                                     &pic, &why));
+            EXPECT_FALSE(pic.bytes.empty());
+            EXPECT_GE(pic.cols, 1);
+            EXPECT_LE(pic.cols, 4096);
+            EXPECT_LE(pic.width, 640 * 8);
+            if (p == term::Protocol::kitty) {
+                EXPECT_EQ(pic.scale, c.scale);
+            }
+        }
+    }
+}
+
 TEST(Picture, TmuxGetsEachSequenceInItsPassthrough) {
     draw_lines();
     // Enough detail for several kitty chunks.
