@@ -8,10 +8,14 @@
 
 #include "gfx/graphics.h"
 #include "host/outfile.h"
+#include "host/shown.h"
 
 namespace pv::conv {
 
-void say(const std::string& line) { std::fprintf(stderr, "plotview: %s\n", line.c_str()); }
+// The names in a line may hold control bytes: escaped, it stays one line.
+void say(const std::string& line) {
+    std::fprintf(stderr, "plotview: %s\n", msg::shown(line).c_str());
+}
 
 snap::Indexed screen_image() {
     return {&gfx::screen().px[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
