@@ -98,7 +98,18 @@ TEST(Outputs, ReadOnlyFolderIsNamed) {
 // system's reason, nothing under the requested name, no temporary left.
 TEST(Outputs, FullDiskGivesOneLineWithTheReason) {
     Sandbox sb;
-    sb.write("in.plt", plot);
+    // Thousands of lines in every colour: a picture far larger than the
+    // output's buffer, so that the encoder's own writes fail.
+    std::string busy;
+    unsigned seed = 3;
+    auto next = [&seed](unsigned range) { return (seed = seed * 1103515245u + 12345u) / 65536u % range; };
+    for (int i = 0; i < 3000; ++i)
+        busy += "J" + std::to_string(1 + next(8)) + "\nM" + std::to_string(next(2500)) + "," +
+                std::to_string(next(1800)) + "\nD" + std::to_string(next(2500)) + "," +
+                std::to_string(next(1800)) + "\n";
+    sb.write("in.plt", busy);
+    ASSERT_EQ(sb.run({"-o", "big.png", "in.plt"}, "").status, 0);
+    ASSERT_GT(fs::file_size(sb.path("big.png")), 40000u);
     fs::create_directories(sb.path("full"));
     if (::mount("tmpfs", sb.path("full").c_str(), "tmpfs", 0, "size=16k") != 0)
         GTEST_SKIP() << "mounting a tmpfs refused: " << std::strerror(errno);

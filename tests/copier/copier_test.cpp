@@ -393,6 +393,9 @@ TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
         {{"PLOTVIEW_SCREEN=noise.png", "PLOTVIEW_PRN=|exit 5"}, "command exited with status 5"},
         {{"PLOTVIEW_SCREEN=noise.png", "PLOTVIEW_PRN=|true"},
          "printer |true: command ended without reading its input"},
+        // It read the start of the job, then left.
+        {{"PLOTVIEW_SCREEN=noise.png", "PLOTVIEW_PRN=|head -c 100 >/dev/null"},
+         "printer |head -c 100 >/dev/null: command closed its input early"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
