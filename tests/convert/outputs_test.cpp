@@ -131,8 +131,22 @@ TEST(Outputs, EveryKindOfTarget) {
              EXPECT_TRUE(S_ISCHR(st.st_mode));
              EXPECT_EQ(st.st_rdev, makedev(1, 3));
          }},
-        {"/dev/stdout is standard output", nullptr, {"-T", "png", "-o", "/dev/stdout", "in.plt"}, 0, "",
-         [](const Sandbox&, const e2e::Result& r) { EXPECT_TRUE(is_png(r.out)); }},
+        // As /dev/stdout and /dev/fd are made, here in the sandbox: a build
+        // that gets it wrong replaces these links, not the system's.
+        {"a link to /proc/self/fd/1 is standard output",
+         [](const Sandbox& sb) { fs::create_symlink("/proc/self/fd/1", sb.path("stdout")); },
+         {"-T", "png", "-o", "stdout", "in.plt"}, 0, "",
+         [](const Sandbox& sb, const e2e::Result& r) {
+             EXPECT_TRUE(is_png(r.out));
+             EXPECT_TRUE(S_ISLNK(lstat_of(sb.path("stdout")).st_mode));
+         }},
+        {"fd/1 through a link to /proc/self/fd is standard output",
+         [](const Sandbox& sb) { fs::create_symlink("/proc/self/fd", sb.path("fd")); },
+         {"-T", "pdf", "-o", "fd/1", "in.plt"}, 0, "",
+         [](const Sandbox& sb, const e2e::Result& r) {
+             EXPECT_EQ(r.out.rfind("%PDF-", 0), 0u);
+             EXPECT_TRUE(S_ISLNK(lstat_of(sb.path("fd")).st_mode));
+         }},
         {"a FIFO without a reader", [](const Sandbox& sb) { ASSERT_EQ(::mkfifo(sb.path("fifo").c_str(), 0600), 0); },
          {"-T", "png", "-o", "fifo", "in.plt"}, 1, "plotview: fifo: no reader\n",
          [](const Sandbox& sb, const e2e::Result&) { EXPECT_TRUE(S_ISFIFO(lstat_of(sb.path("fifo")).st_mode)); }},
