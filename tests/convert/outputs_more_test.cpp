@@ -3,8 +3,12 @@
 // or break a format, and names with control bytes in every message.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +19,8 @@
 
 #include "e2e_support.h"
 #include "pages.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using e2e::Sandbox;
@@ -189,4 +195,40 @@ TEST(Outputs, NamesWithControlBytesAreEscapedInEveryMessage) {
     EXPECT_EQ(r.err.find(clear), std::string::npos);
     r = sb.run({"-o", "out.pdf", "in.plt"}, "", {"PLOTVIEW_INKS=" + clear});
     EXPECT_EQ(r.err, "plotview: PLOTVIEW_INKS=\\x1b[2J: not an ink set (screen, mono, or unset for printing inks)\n");
+}
+
+// The progress line names a large file: escaped like every other name.
+TEST(Outputs, ProgressLineEscapesTheName) {
+    Sandbox sb;
+    const std::string name = "\x1b[2Jbig.plt";
+    std::string big;
+    while (big.size() < (5u << 20)) big += "M100,100\nD200,200\n";
+    sb.write(name, big);
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> argv_s = {PLOTVIEW_BIN, "-o", "out.pdf", name};
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, sb.dir().c_str());
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, slave, 2);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(slave);
+    std::string seen;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) seen.append(buf, static_cast<std::size_t>(n));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(seen.find("plotview: \\x1b[2Jbig.plt "), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("\x1b[2J"), std::string::npos) << "the name reached the terminal raw";
 }
