@@ -77,8 +77,8 @@ bool hard_copy() {
         std::fprintf(stderr, "plotview: printer %s\n", why.c_str());
         return false;
     }
-    device.shared = true;  // the copier writes the page into it
     const CopierRun copy = run_copier(device.fd);
+    device.shared = copy.ran;  // the copier may have written into it too
     if (copy.stopped) {  // the viewer was closed: the run ends, no page is ejected
         prn::close(&device, &why);
         return true;

@@ -88,7 +88,7 @@ int run_main(int argc, char** argv) {
     const Options o = parse_options(argc, argv);
     switch (o.action) {
         case Options::Action::usage_error:
-            std::fprintf(stderr, "plotview: %s\n%s", o.error.c_str(), usage_line);
+            std::fprintf(stderr, "plotview: %s\n%s", msg::shown(o.error).c_str(), usage_line);
             return 2;
         case Options::Action::help:
             con::write(help_text);

@@ -193,6 +193,8 @@ TEST(Outputs, NamesWithControlBytesAreEscapedInEveryMessage) {
     r = sb.run({clear + "mem"}, "e");
     EXPECT_NE(r.err.find("plotview: \\x1b[2Jmem: read error: Input/output error\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(clear), std::string::npos);
+    r = sb.run({"--bogus" + clear, "in.plt"}, "");
+    EXPECT_EQ(r.err.rfind("plotview: unknown option '--bogus\\x1b[2J'\n", 0), 0u) << r.err;
     r = sb.run({"-o", "out.pdf", "in.plt"}, "", {"PLOTVIEW_INKS=" + clear});
     EXPECT_EQ(r.err, "plotview: PLOTVIEW_INKS=\\x1b[2J: not an ink set (screen, mono, or unset for printing inks)\n");
 }
