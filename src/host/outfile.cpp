@@ -202,7 +202,7 @@ bool Output::write(const void* data, std::size_t n) {
 }
 
 bool Output::commit(std::string* why) {
-    const std::string name = target_ == "-" ? "standard output" : target_;
+    const std::string name = this->name();
     if (!f_) {
         *why = name + ": not open";
         return false;

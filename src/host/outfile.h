@@ -31,6 +31,8 @@ public:
     // where NAME is the folder when the folder refuses the temporary file.
     bool open(const std::string& target, std::string* why);
     std::FILE* stream() { return f_; }
+    // The output as messages name it: "standard output" for "-".
+    std::string name() const { return target_ == "-" ? "standard output" : target_; }
     // Writes bytes; false on failure (the reason is kept for commit).
     bool write(const void* data, std::size_t n);
     // Flushes and closes, then renames the temporary file to the target. A

@@ -116,6 +116,13 @@ TEST(Outputs, FullDiskGivesOneLineWithTheReason) {
     sb.write("in.plt", busy);
     ASSERT_EQ(sb.run({"-o", "big.png", "in.plt"}, "").status, 0);
     ASSERT_GT(fs::file_size(sb.path("big.png")), 40000u);
+    // Standard output is named so, whichever writer fails on it.
+    for (const char* format : {"png", "pdf"}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(shell("cd '" + sb.dir() + "' && '" PLOTVIEW_BIN "' -T " + format +
+                        " -o - in.plt >/dev/full 2>err.txt"), 1);
+        EXPECT_EQ(sb.read("err.txt"), "plotview: standard output: No space left on device\n");
+    }
     fs::create_directories(sb.path("full"));
     if (::mount("tmpfs", sb.path("full").c_str(), "tmpfs", 0, "size=16k") != 0)
         GTEST_SKIP() << "mounting a tmpfs refused: " << std::strerror(errno);
