@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -106,10 +107,12 @@ TEST(Outputs, FullDiskGivesOneLineWithTheReason) {
     std::string busy;
     unsigned seed = 3;
     auto next = [&seed](unsigned range) { return (seed = seed * 1103515245u + 12345u) / 65536u % range; };
-    for (int i = 0; i < 3000; ++i)
-        busy += "J" + std::to_string(1 + next(8)) + "\nM" + std::to_string(next(2500)) + "," +
-                std::to_string(next(1800)) + "\nD" + std::to_string(next(2500)) + "," +
-                std::to_string(next(1800)) + "\n";
+    for (int i = 0; i < 3000; ++i) {
+        char line[64];
+        const unsigned pen = 1 + next(8), x1 = next(2500), y1 = next(1800), x2 = next(2500), y2 = next(1800);
+        std::snprintf(line, sizeof line, "J%u\nM%u,%u\nD%u,%u\n", pen, x1, y1, x2, y2);
+        busy += line;
+    }
     sb.write("in.plt", busy);
     ASSERT_EQ(sb.run({"-o", "big.png", "in.plt"}, "").status, 0);
     ASSERT_GT(fs::file_size(sb.path("big.png")), 40000u);
