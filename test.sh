@@ -39,7 +39,7 @@ for cc in gcc clang; do
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${flags[@]}" >/dev/null
   cmake --build "build-release-$cc" -j"$jobs"
 done
-ctest --test-dir build-release-gcc --output-on-failure -R '^package_deb$'
+ctest --test-dir build-release-gcc --output-on-failure --no-tests=error -R '^package_deb$'
 
 # Without GoogleTest (hidden from find_package): the configure succeeds, says
 # once that the tests are off, and plotview builds.
