@@ -23,6 +23,7 @@
 
 #include "host/console.h"
 #include "host/process.h"
+#include "host/shown.h"
 #include "window/window_policy.h"
 #include "window/x11_lost.h"
 
@@ -207,7 +208,7 @@ void leave_thread(std::unique_lock<std::mutex>& lock, const char* why) {
     op.worker.detach();
     lock.unlock();
     con::end_without_teardown();
-    std::fprintf(stderr, "plotview: no window: display %s %s\n", printable(op.display).c_str(), why);
+    std::fprintf(stderr, "plotview: no window: display %s %s\n", msg::shown(op.display).c_str(), why);
 }
 
 }  // namespace

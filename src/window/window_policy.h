@@ -37,7 +37,4 @@ std::string icccm_title(const std::string& utf8_title, bool* latin1);
 // between them.
 std::vector<std::string> note_rows(const std::string& line, std::size_t cols, std::size_t rows);
 
-// Text for a one-line message: control bytes and backslashes as \xNN.
-std::string printable(const std::string& text);
-
 }  // namespace win

@@ -46,7 +46,7 @@ bool headless_by_request() {
 
 void tell_lost() {
     std::fprintf(stderr, "plotview: window lost: display %s closed the connection\n",
-                 printable(w.display).c_str());
+                 msg::shown(w.display).c_str());
 }
 
 // The display went away under the window: SDL is not called again (its
@@ -225,7 +225,7 @@ void settle() {
 
 bool gone() { return w.gone; }
 
-const gfx::Presenter the_presenter{start, tick, set_caption, settle, gone};
+const gfx::Presenter the_presenter{start, tick, set_caption, settle, nullptr, gone};
 
 }  // namespace
 

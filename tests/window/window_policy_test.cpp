@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/shown.h"
 #include "window/window_policy.h"
 
 namespace {
@@ -99,9 +100,10 @@ TEST(WindowPolicy, NoteRowsWrapAndKeepTheEnd) {
     EXPECT_EQ(win::note_rows("0123456789", 4, 1), std::vector<std::string>{"6789"});
 }
 
-TEST(WindowPolicy, PrintableEscapesControlBytes) {
-    EXPECT_EQ(win::printable(":0"), ":0");
-    EXPECT_EQ(win::printable("a\nb\x1b\\"), "a\\x0Ab\\x1B\\x5C");
+// The display's name in a message goes through the one escaper of names.
+TEST(WindowPolicy, DisplayNameEscapedAsEveryName) {
+    EXPECT_EQ(msg::shown(":0"), ":0");
+    EXPECT_EQ(msg::shown("a\nb\x1b\\"), "a\\nb\\x1b\\\\");
 }
 
 }  // namespace
