@@ -20,6 +20,7 @@
 
 #include "host/console.h"
 #include "host/process.h"
+#include "host/shown.h"
 #include "host/signals.h"
 #include "gfx/graphics.h"
 #include "window/error_mirror.h"
