@@ -1,5 +1,6 @@
 // The command line reader as the run uses it: each line found, taken apart
-// and its fields copied into the slots in one pass over the read window, and
+// and its fields copied into the slots in one pass over the read window, a
+// short number at a field's start converted where the field is found, and
 // the slot conversions with a word-at-a-time form for short numbers.
 // Relies on SSE2 where the compiler offers it (a byte loop otherwise); every
 // result equals reader_plain.cpp's, which is the definition.
@@ -57,6 +58,131 @@ unsigned controls16(const unsigned char* p) {
 }
 #endif
 
+// Word-at-a-time byte tests. In a little-endian 64-bit word, a byte's top bit
+// marks it; digit_values turns digits into 0 to 9 and nondigits marks
+// (exactly, there is no carry between bytes) every byte that was not a digit.
+constexpr bool words_ok = std::endian::native == std::endian::little;
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t highs = 0x8080808080808080u;
+
+std::uint64_t load_word(const void* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+std::uint64_t digit_values(std::uint64_t w) { return w ^ (ones * '0'); }
+std::uint64_t nondigits(std::uint64_t x) {
+    constexpr std::uint64_t lows7 = 0x7F7F7F7F7F7F7F7Fu;
+    return (x | ((x & lows7) + ones * (0x80 - 10))) & highs;
+}
+// The number written by the digit values in the low bits bits of x (8 to 64
+// in steps of 8).
+std::uint64_t digits_number(std::uint64_t x, unsigned bits) {
+    x <<= 64 - bits;  // leading zero digits fill the low bytes
+    x = x * 10 + (x >> 8);
+    constexpr std::uint64_t pair_mask = 0x000000FF000000FFu;
+    return ((x & pair_mask) * (100 + (1000000ull << 32)) +
+            ((x >> 16) & pair_mask) * (1 + (10000ull << 32))) >> 32;
+}
+
+// A short number: at most 7 digits with at most one point, optionally after
+// spaces and a sign, ending inside the first word after the sign and not
+// followed by an exponent. Its value is m / 10^fraction, negated when neg;
+// stop is the first byte after it; ok is false for any other text.
+struct Short {
+    std::uint64_t m;
+    unsigned fraction;
+    bool neg, ok;
+    const unsigned char* stop;
+};
+
+// The short number at the start of the text [s, text_end), with at least 8
+// bytes readable after the sign; a slot's text ends at its NUL, so a slot
+// passes its own end. The text's end acts as a NUL. Byte positions are kept
+// as bit positions (8 per byte). Inlined where it is used, so that the
+// result stays in registers.
+[[gnu::always_inline]] inline Short short_number(const unsigned char* s, const unsigned char* text_end) {
+    Short out{0, 0, false, false, s};
+    if constexpr (!words_ok) return out;
+    if (*s <= '-') {  // space, plus and minus are all below the digits and the point
+        while (s != text_end && *s == ' ') ++s;
+        if (s != text_end && (*s == '+' || *s == '-')) {
+            out.neg = *s == '-';
+            ++s;
+        }
+    }
+    std::uint64_t w = load_word(s);
+    if (const std::ptrdiff_t left = text_end - s; left < 8)
+        w &= (std::uint64_t{1} << (8 * left)) - 1;  // NULs after the text
+    const std::uint64_t x = digit_values(w);
+    std::uint64_t nd = nondigits(x);
+    if (nd == 0) return out;
+    const unsigned point = static_cast<unsigned>(std::countr_zero(nd)) & ~7u;  // after the integer digits
+    std::uint64_t digits = x;  // the digits, the point taken out
+    unsigned end = point;      // where the number ends
+    unsigned bits = point;     // bits of digits
+    if (((w >> point) & 0xFF) == '.') {
+        nd &= nd - 1;
+        if (nd == 0) return out;
+        end = static_cast<unsigned>(std::countr_zero(nd)) & ~7u;
+        bits = end - 8;
+        const std::uint64_t keep = (std::uint64_t{1} << point) - 1;
+        digits = (x & keep) | ((x >> 8) & ~keep);
+    }
+    if (bits == 0 || (((w >> end) | 0x20) & 0xFF) == 'e') return out;
+    out.m = digits_number(digits, bits);
+    out.fraction = (bits - point) / 8;
+    out.ok = true;
+    out.stop = s + end / 8;
+    return out;
+}
+
+// A slot's text ends at its NUL; a short number needs 8 bytes after its
+// sign, inside the slot.
+Short slot_short(int k) {
+    const auto* s = reinterpret_cast<const unsigned char*>(arg[k]);
+    const auto* const end = s + slot_size;
+    while (*s == ' ') ++s;
+    if (end - s < 9) return Short{0, 0, false, false, s};
+    return short_number(s, end);
+}
+
+// Powers of ten as doubles (all exact) for up to max_double_decimals decimals.
+constexpr double pow10_double[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+static_assert(sizeof pow10_double / sizeof pow10_double[0] == max_double_decimals + 1);
+
+// The value of a short number with its 64-bit significand: one correctly
+// rounded operation on exact operands, as the plain conversion.
+long double short_extended(const Short& n) {
+    long double v = static_cast<long double>(static_cast<std::int64_t>(n.m));
+    if (n.fraction) v /= pow10_exact(static_cast<int>(n.fraction));
+    return n.neg ? -v : v;
+}
+
+// The same rounded to a double. For m < 10^7 and at most five decimals,
+// m / 10^k rounded once to a double equals the extended quotient rounded to
+// a double: checked for every such m and k by tests/conversion_proof.cpp.
+// Six or seven decimals can differ there, so they take the extended quotient.
+double short_double(const Short& n) {
+    if (n.fraction > max_double_decimals) return static_cast<double>(short_extended(n));
+    double v = static_cast<double>(static_cast<std::int64_t>(n.m));
+    if (n.fraction) v /= pow10_double[n.fraction];
+    return n.neg ? -v : v;
+}
+
+// The short numbers the one-pass split found at the start of its fields, by
+// slot: known, and then the value rounded to a double.
+struct FieldNumbers {
+    double value[n_slots];
+    bool known[n_slots];
+};
+FieldNumbers fields;
+
+void keep_number(int k, const Short& n) {
+    fields.known[k] = n.ok;
+    if (n.ok) fields.value[k] = short_double(n);
+}
+
 // Index of the first byte below 0x20 among the 79 at p, or 79.
 std::ptrdiff_t first_control(const unsigned char* p) {
     for (std::ptrdiff_t i = 0; i < line_limit; i += 16)
@@ -82,22 +208,32 @@ std::int16_t split(const unsigned char* t, const unsigned char* const end) {
         for (; t != end; ++t)
             if (*t >= 0x20 && *t <= 0x7F) *out++ = static_cast<char>(*t);
         *out = 0;
+        fields.known[0] = false;
         return 1;
     }
     std::int16_t count = 0;
     for (;;) {
         // The field's first byte belongs to it even when it is a comma; it
-        // ends at the next comma or at the end of the text.
-        const unsigned char* e = t + 1;
-        for (;; e += 16) {
-            if (e >= end) {
-                e = end;
-                break;
-            }
-            if (const unsigned m = commas16(e)) {
-                e += std::countr_zero(m);
-                if (e > end) e = end;
-                break;
+        // ends at the next comma or at the end of the text. A short number
+        // at its start is converted here, and where it stops is where the
+        // search for the comma starts: mostly at the comma or the end.
+        const Short n = short_number(t, end);  // piece_room leaves the word readable
+        keep_number(count, n);
+        const unsigned char* e = n.ok ? n.stop : t + 1;
+        if (*e == ',' || e == end) {
+        } else if (end - e == 1) {
+            e = end;
+        } else {
+            for (;; e += 16) {
+                if (e >= end) {
+                    e = end;
+                    break;
+                }
+                if (const unsigned m = commas16(e)) {
+                    e += std::countr_zero(m);
+                    if (e > end) e = end;
+                    break;
+                }
             }
         }
         copy_field(arg[count], t, e - t);
@@ -106,6 +242,7 @@ std::int16_t split(const unsigned char* t, const unsigned char* const end) {
         t = e + 1;  // after the comma
         if (t == end) {
             arg[count][0] = 0;
+            fields.known[count] = false;
             return static_cast<std::int16_t>(count + 1);
         }
     }
@@ -152,110 +289,21 @@ ReadResult read_next() {
 
 // ---- Conversions of a slot -------------------------------------------------
 
-namespace {
-
-// Word-at-a-time byte tests. In a little-endian 64-bit word, a byte's top bit
-// marks it; digit_values turns digits into 0 to 9 and nondigits marks
-// (exactly, there is no carry between bytes) every byte that was not a digit.
-constexpr bool words_ok = std::endian::native == std::endian::little;
-constexpr std::uint64_t ones = 0x0101010101010101u;
-constexpr std::uint64_t highs = 0x8080808080808080u;
-
-std::uint64_t load_word(const void* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-std::uint64_t digit_values(std::uint64_t w) { return w ^ (ones * '0'); }
-std::uint64_t nondigits(std::uint64_t x) {
-    constexpr std::uint64_t lows7 = 0x7F7F7F7F7F7F7F7Fu;
-    return (x | ((x & lows7) + ones * (0x80 - 10))) & highs;
-}
-// The number written by the digit values in the low bits bits of x (8 to 64
-// in steps of 8).
-std::uint64_t digits_number(std::uint64_t x, unsigned bits) {
-    x <<= 64 - bits;  // leading zero digits fill the low bytes
-    x = x * 10 + (x >> 8);
-    constexpr std::uint64_t pair_mask = 0x000000FF000000FFu;
-    return ((x & pair_mask) * (100 + (1000000ull << 32)) +
-            ((x >> 16) & pair_mask) * (1 + (10000ull << 32))) >> 32;
-}
-
-// A short number: at most 7 digits with at most one point, optionally after
-// spaces and a sign, ending inside the first word after the sign and not
-// followed by an exponent. Its value is m / 10^fraction, negated when neg;
-// ok is false for any other text.
-struct Short {
-    std::uint64_t m;
-    unsigned fraction;
-    bool neg, ok;
-};
-
-// The short number of the slot text s (readable up to limit). Byte
-// positions are kept as bit positions (8 per byte). Inlined into both
-// conversions, so that the result stays in registers.
-[[gnu::always_inline]] inline Short short_number(const char* s, const char* limit) {
-    Short out{0, 0, false, false};
-    if constexpr (!words_ok) return out;
-    while (*s == ' ') ++s;
-    if (*s == '+' || *s == '-') {
-        out.neg = *s == '-';
-        ++s;
-    }
-    if (limit - s < 8) return out;
-    const std::uint64_t w = load_word(s);
-    const std::uint64_t x = digit_values(w);
-    std::uint64_t nd = nondigits(x);
-    if (nd == 0) return out;
-    const unsigned point = static_cast<unsigned>(std::countr_zero(nd)) & ~7u;  // after the integer digits
-    std::uint64_t digits = x;  // the digits, the point taken out
-    unsigned end = point;      // where the number ends
-    unsigned bits = point;     // bits of digits
-    if (((w >> point) & 0xFF) == '.') {
-        nd &= nd - 1;
-        if (nd == 0) return out;
-        end = static_cast<unsigned>(std::countr_zero(nd)) & ~7u;
-        bits = end - 8;
-        const std::uint64_t keep = (std::uint64_t{1} << point) - 1;
-        digits = (x & keep) | ((x >> 8) & ~keep);
-    }
-    if (bits == 0 || (((w >> end) | 0x20) & 0xFF) == 'e') return out;
-    out.m = digits_number(digits, bits);
-    out.fraction = (bits - point) / 8;
-    out.ok = true;
-    return out;
-}
-
-// Powers of ten as doubles (all exact) for up to max_double_decimals decimals.
-constexpr double pow10_double[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
-static_assert(sizeof pow10_double / sizeof pow10_double[0] == max_double_decimals + 1);
-
-}  // namespace
-
 // One correctly rounded operation on exact operands, as the plain conversion.
 long double real_value(int k) {
-    const Short n = short_number(arg[k], arg[k] + slot_size);
-    if (!n.ok) return real_value_of(arg[k]);
-    long double v = static_cast<long double>(static_cast<std::int64_t>(n.m));
-    if (n.fraction) v /= pow10_exact(static_cast<int>(n.fraction));
-    return n.neg ? -v : v;
+    const Short n = slot_short(k);
+    return n.ok ? short_extended(n) : real_value_of(arg[k]);
 }
 
-// For m < 10^7 and at most five decimals, m / 10^k rounded once to a double
-// equals the extended quotient rounded to a double: checked for every such
-// m and k by tests/conversion_proof.cpp. Six or seven decimals can differ
-// there, so they take the extended quotient.
 double real_value_double(int k) {
-    const Short n = short_number(arg[k], arg[k] + slot_size);
-    if (!n.ok) return static_cast<double>(real_value_of(arg[k]));
-    if (n.fraction > max_double_decimals) {
-        const long double v = static_cast<long double>(static_cast<std::int64_t>(n.m)) /
-                              pow10_exact(static_cast<int>(n.fraction));
-        return static_cast<double>(n.neg ? -v : v);
-    }
-    double v = static_cast<double>(static_cast<std::int64_t>(n.m));
-    if (n.fraction) v /= pow10_double[n.fraction];
-    return n.neg ? -v : v;
+    const Short n = slot_short(k);
+    return n.ok ? short_double(n) : static_cast<double>(real_value_of(arg[k]));
 }
+
+long double field_real(int k) { return real_value(k); }
+
+double field_double(int k) { return fields.known[k] ? fields.value[k] : real_value_double(k); }
+
+void forget_field_numbers() { std::memset(fields.known, 0, sizeof fields.known); }
 
 }  // namespace pv
