@@ -8,55 +8,18 @@
 #include <cstring>
 
 #include "run/reader.h"
+#include "run/reader_chunks.h"
 #include "run/reader_source.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace pv {
 
 namespace {
 
+using namespace chunks;
+
 // Bytes readable from the start of a piece: its 79 bytes, and 16 more, as the
 // searches and copies go 16 bytes at a time and may pass the text's end.
 constexpr std::ptrdiff_t piece_room = 96;
-
-#if defined(__SSE2__)
-using Chunk = __m128i;
-Chunk load16(const void* p) { return _mm_loadu_si128(static_cast<const Chunk*>(p)); }
-void store16(void* p, Chunk c) { _mm_storeu_si128(static_cast<Chunk*>(p), c); }
-// Bit i set for each of the 16 bytes at p that is a comma.
-unsigned commas16(const unsigned char* p) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(p), _mm_set1_epi8(','))));
-}
-// Bit i set for each of the 16 bytes at p below 0x20.
-unsigned controls16(const unsigned char* p) {
-    const Chunk x = load16(p);
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x)));
-}
-#else
-struct Chunk {
-    unsigned char b[16];
-};
-Chunk load16(const void* p) {
-    Chunk c;
-    std::memcpy(c.b, p, sizeof c.b);
-    return c;
-}
-void store16(void* p, Chunk c) { std::memcpy(p, c.b, sizeof c.b); }
-unsigned commas16(const unsigned char* p) {
-    unsigned m = 0;
-    for (unsigned i = 0; i < 16; ++i) m |= unsigned{p[i] == ','} << i;
-    return m;
-}
-unsigned controls16(const unsigned char* p) {
-    unsigned m = 0;
-    for (unsigned i = 0; i < 16; ++i) m |= unsigned{p[i] < 0x20} << i;
-    return m;
-}
-#endif
 
 // Word-at-a-time byte tests. In a little-endian 64-bit word, a byte's top bit
 // marks it; digit_values turns digits into 0 to 9 and nondigits marks
@@ -178,9 +141,44 @@ struct FieldNumbers {
 };
 FieldNumbers fields;
 
-void keep_number(int k, const Short& n) {
-    fields.known[k] = n.ok;
-    if (n.ok) fields.value[k] = short_double(n);
+// Reads the number at the start of the field text [p, end) byte by byte,
+// keeps its value for slot k when it is short (at most 7 digits, at most
+// five of them decimals, no exponent) and returns where it stops: spaces,
+// a sign, digits and a point hold no comma, so the field's comma lies there
+// or after.
+const unsigned char* keep_number(int k, const unsigned char* p, const unsigned char* const end) {
+    bool neg = false;
+    if (*p <= '-') {  // space, plus and minus are all below the digits and the point
+        while (p != end && *p == ' ') ++p;
+        if (p != end && (*p == '+' || *p == '-')) neg = *p++ == '-';
+    }
+    const unsigned char* const digits = p;
+    std::uint32_t m = 0;  // wraps only for texts too long to be kept
+    unsigned d;
+    while (p != end && (d = *p - unsigned{'0'}) < 10) {
+        m = m * 10 + d;
+        ++p;
+    }
+    std::ptrdiff_t fraction = 0;
+    const bool point = p != end && *p == '.';
+    if (point) {
+        const unsigned char* const decimals = ++p;
+        while (p != end && (d = *p - unsigned{'0'}) < 10) {
+            m = m * 10 + d;
+            ++p;
+        }
+        fraction = p - decimals;
+    }
+    const std::ptrdiff_t count = p - digits - (point ? 1 : 0);
+    const bool ok = count >= 1 && count <= 7 && fraction <= std::ptrdiff_t{max_double_decimals} &&
+                    (p == end || (*p | 0x20) != 'e');
+    fields.known[k] = ok;
+    if (ok) {
+        double v = static_cast<double>(m);
+        if (fraction) v /= pow10_double[fraction];
+        fields.value[k] = neg ? -v : v;
+    }
+    return p;
 }
 
 // Index of the first byte below 0x20 among the 79 at p, or 79.
@@ -200,6 +198,53 @@ void copy_field(char* slot, const unsigned char* from, std::ptrdiff_t n) {
     slot[n] = 0;
 }
 
+// get_arg over an argument text [t, end) of at most 16 bytes that ends with
+// its line feed and holds only numbers before it: fields of 1 to 7 digits
+// with at most one point and at most five decimals, one comma between two
+// fields (an empty field, as a leading comma or two commas make, is refused
+// as a field without digits). Each field is found, copied and converted from the marks of one
+// 16-byte load; false (with slots possibly written, which the general split
+// then writes again) for any other text.
+bool split_numbers(const unsigned char* t, const unsigned char* const end, std::int16_t* count) {
+    const auto n = static_cast<unsigned>(end - t);
+    if (n < 2 || n > 16 || end[-1] != '\n') return false;
+    const unsigned body = (1u << (n - 1)) - 1;  // the bytes before the line feed
+    Marks m = marks16(t);
+    if (~(m.digits | m.points | m.commas) & body) return false;
+    m.commas &= body;
+    m.points &= body;
+    const Chunk text = load16(t);
+    unsigned start = 0;
+    for (int k = 0;; ++k) {
+        const bool last = m.commas == 0;
+        const unsigned stop = last ? n - 1 : static_cast<unsigned>(std::countr_zero(m.commas));
+        const unsigned point = m.points & ((1u << stop) - 1);
+        if (point & (point - 1)) return false;
+        const unsigned digits = stop - start - (point ? 1 : 0);
+        const unsigned fraction = point ? stop - static_cast<unsigned>(std::countr_zero(point)) - 1 : 0;
+        if (digits == 0 || digits > 7 || fraction > max_double_decimals) return false;
+        std::uint64_t x = digit_values(load_word(t + start));
+        if (point) {
+            const std::uint64_t keep = (std::uint64_t{1} << (8 * (std::countr_zero(point) - start))) - 1;
+            x = (x & keep) | ((x >> 8) & ~keep);
+        }
+        double v = static_cast<double>(digits_number(x, 8 * digits));
+        if (fraction) v /= pow10_double[fraction];
+        fields.value[k] = v;
+        fields.known[k] = true;
+        const unsigned length = last ? n - start : stop - start;
+        store16(arg[k], start ? load16(t + start) : text);
+        arg[k][length] = 0;
+        if (last) {
+            *count = static_cast<std::int16_t>(k + 1);
+            return true;
+        }
+        m.points &= ~((2u << stop) - 1);
+        m.commas &= m.commas - 1;
+        start = stop + 1;
+    }
+}
+
 // get_arg over the argument text [t, end): no NUL inside, at most 78 bytes,
 // and piece_room bytes readable from t.
 std::int16_t split(const unsigned char* t, const unsigned char* const end) {
@@ -212,14 +257,14 @@ std::int16_t split(const unsigned char* t, const unsigned char* const end) {
         return 1;
     }
     std::int16_t count = 0;
+    if (split_numbers(t, end, &count)) return count;
     for (;;) {
         // The field's first byte belongs to it even when it is a comma; it
         // ends at the next comma or at the end of the text. A short number
         // at its start is converted here, and where it stops is where the
         // search for the comma starts: mostly at the comma or the end.
-        const Short n = short_number(t, end);  // piece_room leaves the word readable
-        keep_number(count, n);
-        const unsigned char* e = n.ok ? n.stop : t + 1;
+        const unsigned char* e = keep_number(count, t, end);
+        if (e == t) ++e;
         if (*e == ',' || e == end) {
         } else if (end - e == 1) {
             e = end;
