@@ -207,40 +207,45 @@ void copy_field(char* slot, const unsigned char* from, std::ptrdiff_t n) {
 // then writes again) for any other text.
 bool split_numbers(const unsigned char* t, const unsigned char* const end, std::int16_t* count) {
     const auto n = static_cast<unsigned>(end - t);
-    if (n < 2 || n > 16 || end[-1] != '\n') return false;
-    const unsigned body = (1u << (n - 1)) - 1;  // the bytes before the line feed
-    Marks m = marks16(t);
+    if (n - 2 > 14 || end[-1] != '\n') return false;  // 2 to 16 bytes
+    const unsigned body = (1u << (n - 1)) - 1;       // the bytes before the line feed
+    const Marks m = marks16(t);
     if (~(m.digits | m.points | m.commas) & body) return false;
-    m.commas &= body;
-    m.points &= body;
-    const Chunk text = load16(t);
+    unsigned points = m.points & body;
+    unsigned ends = (m.commas & body) | (body + 1);  // each field's comma, the last one's line feed
+    char(*slot)[slot_size] = arg;
     unsigned start = 0;
-    for (int k = 0;; ++k) {
-        const bool last = m.commas == 0;
-        const unsigned stop = last ? n - 1 : static_cast<unsigned>(std::countr_zero(m.commas));
-        const unsigned point = m.points & ((1u << stop) - 1);
+    for (;;) {
+        const auto stop = static_cast<unsigned>(std::countr_zero(ends));
+        const unsigned point = points & ((1u << stop) - 1);
         if (point & (point - 1)) return false;
-        const unsigned digits = stop - start - (point ? 1 : 0);
-        const unsigned fraction = point ? stop - static_cast<unsigned>(std::countr_zero(point)) - 1 : 0;
-        if (digits == 0 || digits > 7 || fraction > max_double_decimals) return false;
+        const unsigned length = stop - start;
+        const unsigned digits = length - (point ? 1 : 0);
+        if (digits - 1 > 6) return false;  // 1 to 7 digits
         std::uint64_t x = digit_values(load_word(t + start));
+        unsigned fraction = 0;
         if (point) {
-            const std::uint64_t keep = (std::uint64_t{1} << (8 * (std::countr_zero(point) - start))) - 1;
+            const unsigned at = static_cast<unsigned>(std::countr_zero(point)) - start;
+            fraction = length - at - 1;
+            if (fraction > max_double_decimals) return false;
+            const std::uint64_t keep = (std::uint64_t{1} << (8 * at)) - 1;
             x = (x & keep) | ((x >> 8) & ~keep);
         }
         double v = static_cast<double>(digits_number(x, 8 * digits));
         if (fraction) v /= pow10_double[fraction];
+        const auto k = slot - arg;
         fields.value[k] = v;
         fields.known[k] = true;
-        const unsigned length = last ? n - start : stop - start;
-        store16(arg[k], start ? load16(t + start) : text);
-        arg[k][length] = 0;
-        if (last) {
+        store16(*slot, load16(t + start));
+        ends &= ends - 1;
+        if (ends == 0) {
+            (*slot)[length + 1] = 0;  // the last field keeps its line feed
             *count = static_cast<std::int16_t>(k + 1);
             return true;
         }
-        m.points &= ~((2u << stop) - 1);
-        m.commas &= m.commas - 1;
+        (*slot)[length] = 0;
+        ++slot;
+        points &= ~((2u << stop) - 1);
         start = stop + 1;
     }
 }
@@ -257,28 +262,28 @@ std::int16_t split(const unsigned char* t, const unsigned char* const end) {
         return 1;
     }
     std::int16_t count = 0;
-    if (split_numbers(t, end, &count)) return count;
     for (;;) {
         // The field's first byte belongs to it even when it is a comma; it
         // ends at the next comma or at the end of the text. A short number
-        // at its start is converted here, and where it stops is where the
-        // search for the comma starts: mostly at the comma or the end.
-        const unsigned char* e = keep_number(count, t, end);
-        if (e == t) ++e;
-        if (*e == ',' || e == end) {
-        } else if (end - e == 1) {
-            e = end;
+        // at its start is converted here, and the search for the comma
+        // starts where it stops. Only a digit, a point, a sign or a space
+        // can start a number.
+        const unsigned char* e = t + 1;
+        if (*t <= '9' && (*t >= '0' || *t == '.' || *t <= '-')) {
+            e = keep_number(count, t, end);
+            if (e == t) ++e;
         } else {
-            for (;; e += 16) {
-                if (e >= end) {
-                    e = end;
-                    break;
-                }
-                if (const unsigned m = commas16(e)) {
-                    e += std::countr_zero(m);
-                    if (e > end) e = end;
-                    break;
-                }
+            fields.known[count] = false;
+        }
+        for (;; e += 16) {
+            if (e >= end) {
+                e = end;
+                break;
+            }
+            if (const unsigned m = commas16(e)) {
+                e += std::countr_zero(m);
+                if (e > end) e = end;
+                break;
             }
         }
         copy_field(arg[count], t, e - t);
@@ -302,7 +307,8 @@ void take_apart(const unsigned char* t, const unsigned char* const end) {
         return;
     }
     comand = static_cast<signed char>(*t++);
-    if (t != end) n_arg = split(t, end);
+    if (t == end) return;
+    if (comand == 'P' || !split_numbers(t, end, &n_arg)) n_arg = split(t, end);
 }
 
 }  // namespace
