@@ -198,6 +198,36 @@ void copy_field(char* slot, const unsigned char* from, std::ptrdiff_t n) {
     slot[n] = 0;
 }
 
+// The first comma at or after e before end, or end.
+const unsigned char* next_comma(const unsigned char* e, const unsigned char* const end) {
+    for (;; e += 16) {
+        if (e >= end) return end;
+        if (const unsigned m = commas16(e)) {
+            e += std::countr_zero(m);
+            return e < end ? e : end;
+        }
+    }
+}
+
+// Copies the field at t (whose first byte belongs to it even when it is a
+// comma) into the slot 16 bytes at a time while looking for the comma that
+// ends it before end, and returns where it ends. A field has at most 78
+// bytes, so the stores stay inside the slot.
+const unsigned char* copy_to_comma(char* slot, const unsigned char* t, const unsigned char* const end) {
+    unsigned first = ~1u;  // the first byte is no end
+    for (std::ptrdiff_t o = 0;; o += 16, first = ~0u) {
+        const Chunk c = load16(t + o);
+        store16(slot + o, c);
+        const unsigned m = commas_in(c) & first;
+        if (m || end - t <= o + 16) {
+            const unsigned char* e = m ? t + o + std::countr_zero(m) : end;
+            if (e > end) e = end;
+            slot[e - t] = 0;
+            return e;
+        }
+    }
+}
+
 // get_arg over an argument text [t, end) of at most 16 bytes that ends with
 // its line feed and holds only numbers before it: fields of 1 to 7 digits
 // with at most one point and at most five decimals, one comma between two
@@ -268,25 +298,15 @@ std::int16_t split(const unsigned char* t, const unsigned char* const end) {
         // at its start is converted here, and the search for the comma
         // starts where it stops. Only a digit, a point, a sign or a space
         // can start a number.
-        const unsigned char* e = t + 1;
+        const unsigned char* e;
         if (*t <= '9' && (*t >= '0' || *t == '.' || *t <= '-')) {
             e = keep_number(count, t, end);
-            if (e == t) ++e;
+            e = next_comma(e == t ? t + 1 : e, end);
+            copy_field(arg[count], t, e - t);
         } else {
             fields.known[count] = false;
+            e = copy_to_comma(arg[count], t, end);
         }
-        for (;; e += 16) {
-            if (e >= end) {
-                e = end;
-                break;
-            }
-            if (const unsigned m = commas16(e)) {
-                e += std::countr_zero(m);
-                if (e > end) e = end;
-                break;
-            }
-        }
-        copy_field(arg[count], t, e - t);
         ++count;
         if (e == end || count == n_slots) return count;
         t = e + 1;  // after the comma

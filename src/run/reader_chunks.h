@@ -15,10 +15,11 @@ namespace pv::chunks {
 using Chunk = __m128i;
 inline Chunk load16(const void* p) { return _mm_loadu_si128(static_cast<const Chunk*>(p)); }
 inline void store16(void* p, Chunk c) { _mm_storeu_si128(static_cast<Chunk*>(p), c); }
-// Bit i set for each of the 16 bytes at p that is a comma.
-inline unsigned commas16(const unsigned char* p) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(p), _mm_set1_epi8(','))));
+// Bit i set for each of the 16 bytes of c, or at p, that is a comma.
+inline unsigned commas_in(Chunk c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(','))));
 }
+inline unsigned commas16(const unsigned char* p) { return commas_in(load16(p)); }
 // Bit i set for each of the 16 bytes at p below 0x20.
 inline unsigned controls16(const unsigned char* p) {
     const Chunk x = load16(p);
@@ -46,11 +47,12 @@ inline Chunk load16(const void* p) {
     return c;
 }
 inline void store16(void* p, Chunk c) { std::memcpy(p, c.b, sizeof c.b); }
-inline unsigned commas16(const unsigned char* p) {
+inline unsigned commas_in(Chunk c) {
     unsigned m = 0;
-    for (unsigned i = 0; i < 16; ++i) m |= unsigned{p[i] == ','} << i;
+    for (unsigned i = 0; i < 16; ++i) m |= unsigned{c.b[i] == ','} << i;
     return m;
 }
+inline unsigned commas16(const unsigned char* p) { return commas_in(load16(p)); }
 inline unsigned controls16(const unsigned char* p) {
     unsigned m = 0;
     for (unsigned i = 0; i < 16; ++i) m |= unsigned{p[i] < 0x20} << i;
