@@ -70,7 +70,7 @@ bool write_stream(std::FILE* f, const Indexed& im, int scale, std::string* why) 
 
 }  // namespace
 
-bool write_png(std::FILE* f, const Indexed& image, int scale, std::string* why) {
+bool write_png(std::FILE* f, const Indexed& image, std::string* why, int scale) {
     return write_stream(f, image, scale, why);
 }
 

@@ -30,6 +30,6 @@ void remove_temp(const std::string& path);
 // with a reason on failure.
 constexpr int max_scale = 16;
 bool write_png(const char* path, const Indexed& image, std::string* why);
-bool write_png(std::FILE* f, const Indexed& image, int scale, std::string* why);
+bool write_png(std::FILE* f, const Indexed& image, std::string* why, int scale = 1);
 
 }  // namespace snap

@@ -121,7 +121,7 @@ private:
         outfile::Output out;
         std::string why;
         if (!out.open(name, &why)) return fail(why);
-        if (!snap::write_png(out.stream(), image, job_.scale, &why)) return fail(name + ": " + why);
+        if (!snap::write_png(out.stream(), image, &why, job_.scale)) return fail(name + ": " + why);
         if (!out.commit(&why)) return fail(why);
         return true;
     }
