@@ -1,7 +1,6 @@
-// Screen snapshot for the screen-copy program: an 8-bit palette PNG written
-// with libpng to a private temporary file, a given path or stream, each pixel
-// as a block of N x N. Relies on libpng, mkstemps and the temporary-file
-// guard (removed when a signal ends the run).
+// Screen snapshot: an 8-bit palette PNG, each pixel as an N x N block, written
+// with libpng to a private temporary file, a given path or stream. Relies on
+// libpng, mkstemps and the temporary-file guard (removed when a signal ends the run).
 #include "host/snapshot.h"
 
 #include <png.h>
@@ -42,8 +41,8 @@ bool write_stream(std::FILE* f, const Indexed& im, int scale, std::string* why) 
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(im.width * scale),
-                 static_cast<png_uint_32>(im.height * scale), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(im.height * scale), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     const int n = im.colours < 256 ? im.colours : 256;
     for (int i = 0; i < n; ++i) {

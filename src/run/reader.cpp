@@ -1,9 +1,6 @@
-// The command line reader as the run uses it: each line found, taken apart
-// and its fields copied into the slots in one pass over the read window, a
-// short number at a field's start converted where the field is found, and
-// the slot conversions with a word-at-a-time form for short numbers.
-// Relies on SSE2 where the compiler offers it (a byte loop otherwise); every
-// result equals reader_plain.cpp's, which is the definition.
+// The command line reader as the run uses it: each line taken apart where it
+// lies in the read window, its numbers converted where their fields are found.
+// Relies on reader_chunks.h; every result equals reader_plain.cpp's, the definition.
 #include <bit>
 #include <cstring>
 

@@ -1,7 +1,6 @@
-// Tests on 16 bytes at a time for the one-pass reader: loads and stores of
-// 16-byte chunks and bit masks of the commas, control bytes, digits and points
-// among them. Relies on SSE2 where the compiler offers it, a byte loop
-// otherwise; the caller keeps 16 bytes readable from every address it passes.
+// 16-byte loads, stores and bit masks (commas, control bytes, digits, points)
+// for the one-pass reader. Relies on SSE2 where the compiler offers it, a byte
+// loop otherwise; the caller keeps 16 bytes readable at every address it passes.
 #pragma once
 #include <cstring>
 

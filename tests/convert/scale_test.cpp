@@ -1,6 +1,5 @@
-// The scaled PNG of the screen view, end to end: build/plotview --scale N run
-// as a user would, each PNG read back by libpng as palette indices and
-// compared pixel by pixel with the unscaled PNG enlarged by nearest
+// The scaled PNG of the screen view end to end: each PNG read back by libpng
+// as palette indices and compared with the unscaled PNG enlarged by nearest
 // neighbour; the refusals for the pen view, PDF and PostScript.
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // The numbers the one-pass reader converts where it finds a field, against
-// the plain layer's conversion of the slot's text: every field shape at the
-// edges of the converted forms (digit count, decimals, points, signs,
-// exponents, line lengths around one 16-byte load), after every line.
+// the plain layer's conversion of the slot's text after every line: field
+// shapes at the edges of the converted forms and of one 16-byte load.
 #include <gtest/gtest.h>
 
 #include <string>
