@@ -16,7 +16,7 @@ namespace term::chafa {
     X(canvas_config_set_cell_geometry) X(canvas_config_set_canvas_mode)                  \
     X(canvas_config_set_pixel_mode) X(canvas_config_set_dither_mode)                     \
     X(canvas_new) X(canvas_unref) X(canvas_draw_all_pixels) X(canvas_print)             \
-    X(term_info_new) X(term_info_unref) X(term_info_set_seq)
+    X(term_info_new) X(term_info_unref) X(term_info_set_seq) X(set_n_threads)
 
 struct Api {
 #define PLOTVIEW_CHAFA_MEMBER(name) decltype(&chafa_##name) name = nullptr;

@@ -38,6 +38,10 @@ std::vector<std::uint8_t> rgba_of(const present::Pixels& image) {
 bool sixel_bytes(const present::Pixels& image, std::string* out, std::string* why) {
     const chafa::Api* api = chafa::load(why);
     if (!api) return false;
+    // One thread: chafa splits the canvas between its threads, and the bytes
+    // then vary with the number of processors (the pixels do not). A picture
+    // of this size gains nothing from the thread pool.
+    api->set_n_threads(1);
     const int cell_w = cell_width_for(image.width);
     ChafaCanvasConfig* config = api->canvas_config_new();
     api->canvas_config_set_geometry(config, image.width / cell_w, image.height / sixel_band);
