@@ -21,14 +21,45 @@ namespace snap {
 
 namespace {
 
-bool write_stream(std::FILE* f, const Indexed& im, int scale, std::string* why) {
-    if (scale < 1 || scale > max_scale) {
-        *why = "scale " + std::to_string(scale) + " is not 1 to " + std::to_string(max_scale);
-        return false;
+// libpng says nothing itself: its error ends the write through the jump,
+// and the reason is given once by the caller, the system's own when a write
+// failed ("No space left on device").
+struct PngWrite {
+    std::FILE* f;
+    int err = 0;                   // errno of the failed write or flush
+    const char* message = nullptr; // libpng's own reason otherwise
+};
+
+extern "C" void png_quiet_error(png_structp png, png_const_charp message) {
+    auto* w = static_cast<PngWrite*>(png_get_error_ptr(png));
+    if (!w->message) w->message = message;
+    png_longjmp(png, 1);
+}
+
+extern "C" void png_quiet_warning(png_structp, png_const_charp) {}
+
+extern "C" void png_to_file(png_structp png, png_bytep data, png_size_t n) {
+    auto* w = static_cast<PngWrite*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, n, w->f) != n) {
+        w->err = errno ? errno : EIO;
+        png_error(png, "write error");
     }
-    // Made before setjmp: a longjmp out of libpng skips no destructor.
-    std::vector<png_byte> row(static_cast<std::size_t>(im.width) * static_cast<std::size_t>(scale));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+}
+
+extern "C" void png_flush_file(png_structp png) {
+    auto* w = static_cast<PngWrite*>(png_get_io_ptr(png));
+    if (std::fflush(w->f) != 0) {
+        w->err = errno ? errno : EIO;
+        png_error(png, "write error");
+    }
+}
+
+// w lives outside the function that calls setjmp, so that what the
+// callbacks store in it holds after the jump.
+// A scale above 1 writes each row of blocks from row, room for width x scale.
+bool encode(PngWrite& w, const Indexed& im, int scale, png_byte* row, std::string* why) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, png_quiet_error, png_quiet_warning);
     if (!png) {
         *why = "cannot start libpng";
         return false;
@@ -36,10 +67,11 @@ bool write_stream(std::FILE* f, const Indexed& im, int scale, std::string* why) 
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *why = "PNG encoding failed";
+        *why = w.err ? std::strerror(w.err)
+                     : std::string("PNG encoding failed") + (w.message ? std::string(": ") + w.message : "");
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &w, png_to_file, png_flush_file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(im.width * scale),
                  static_cast<png_uint_32>(im.height * scale), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -59,12 +91,22 @@ bool write_stream(std::FILE* f, const Indexed& im, int scale, std::string* why) 
             continue;
         }
         for (int x = 0; x < im.width; ++x)
-            std::memset(&row[static_cast<std::size_t>(x * scale)], src[x], static_cast<std::size_t>(scale));
-        for (int i = 0; i < scale; ++i) png_write_row(png, row.data());
+            std::memset(row + static_cast<std::size_t>(x) * scale, src[x], static_cast<std::size_t>(scale));
+        for (int i = 0; i < scale; ++i) png_write_row(png, row);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool write_stream(std::FILE* f, const Indexed& im, int scale, std::string* why) {
+    if (scale < 1 || scale > max_scale) {
+        *why = "scale " + std::to_string(scale) + " is not 1 to " + std::to_string(max_scale);
+        return false;
+    }
+    std::vector<png_byte> row(scale > 1 ? static_cast<std::size_t>(im.width) * scale : 0);
+    PngWrite w{f};
+    return encode(w, im, scale, row.data(), why);
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ int convert_main(const Options& o) {
     job.inks = paper::inks_of(set);
 
     std::string why;
+    outfile::protect_inputs(o.files);  // no output replaces an input, by any name
     if (into_folder && !outfile::make_folder(out, &why)) {
         say(why);
         return 1;

@@ -8,11 +8,15 @@
 
 #include "gfx/graphics.h"
 #include "host/outfile.h"
+#include "host/shown.h"
 #include "run/convert_sixel.h"
 
 namespace pv::conv {
 
-void say(const std::string& line) { std::fprintf(stderr, "plotview: %s\n", line.c_str()); }
+// The names in a line may hold control bytes: escaped, it stays one line.
+void say(const std::string& line) {
+    std::fprintf(stderr, "plotview: %s\n", msg::shown(line).c_str());
+}
 
 snap::Indexed screen_image() {
     return {&gfx::screen().px[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
@@ -121,7 +125,7 @@ private:
         outfile::Output out;
         std::string why;
         if (!out.open(name, &why)) return fail(why);
-        if (!snap::write_png(out.stream(), image, &why, job_.scale)) return fail(name + ": " + why);
+        if (!snap::write_png(out.stream(), image, &why, job_.scale)) return fail(out.name() + ": " + why);
         if (!out.commit(&why)) return fail(why);
         return true;
     }
