@@ -4,12 +4,14 @@
 // file systems.
 #include "host/outfile.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "host/signals.h"
 #include "host/temp_guard.h"
 
 namespace outfile {
@@ -17,6 +19,12 @@ namespace outfile {
 namespace {
 
 std::string reason(const std::string& name, int err) { return name + ": " + std::strerror(err); }
+
+// Standard output's reader has gone away: the run ends at once and quietly,
+// by SIGPIPE, also when SIGPIPE was ignored at start.
+void gone_reader(std::FILE* f, int err) {
+    if (f == stdout && err == EPIPE) sigs::die_by(SIGPIPE);
+}
 
 }  // namespace
 
@@ -54,6 +62,7 @@ bool Output::write(const void* data, std::size_t n) {
     if (!f_ || error_) return false;
     if (n > 0 && std::fwrite(data, 1, n, f_) != n) {
         error_ = errno ? errno : EIO;
+        gone_reader(f_, error_);
         return false;
     }
     return true;
@@ -67,6 +76,7 @@ bool Output::commit(std::string* why) {
     }
     int err = error_;
     if (std::fflush(f_) != 0 && !err) err = errno;
+    gone_reader(f_, err);
     if (f_ == stdout) {
         f_ = nullptr;
         if (err) *why = reason(name, err);

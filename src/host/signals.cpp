@@ -20,9 +20,11 @@ struct Signals {
     sigset_t ignored{};      // ignored when plotview started
     sigset_t terminating{};  // the signals handled here
     sigset_t before_hold{};  // the mask hold replaced
-    void (*cleanup[4])() = {};
+    struct sigaction handler {};  // the one handler, as start_up installed it
+    void (*cleanup[8])() = {};
     int n_cleanup = 0;
     volatile sig_atomic_t cleaned = 0;
+    volatile sig_atomic_t dying = 0;  // the signal ending the process
 } st;
 
 // The signals whose default action ends the process (SIGKILL aside, which
@@ -66,6 +68,7 @@ void die_now(int sig) {
 
 extern "C" void on_terminating_signal(int sig) {
     const int saved_errno = errno;
+    if (!st.dying) st.dying = sig;
     run_cleanups();
     die_now(sig);
     errno = saved_errno;
@@ -96,12 +99,22 @@ void start_up() {
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_terminating_signal;
     sa.sa_mask = st.terminating;  // one clean-up at a time
+    sigaddset(&sa.sa_mask, SIGPIPE);
+    st.handler = sa;
     each_terminating([&sa](int sig) {
         if (sigismember(&st.terminating, sig)) sigaction(sig, &sa, nullptr);
     });
 }
 
 bool ignored_at_start(int sig) { return sigismember(&st.ignored, sig) == 1; }
+
+void end_by_sigpipe() {
+    if (ignored_at_start(SIGPIPE)) return;
+    sigaddset(&st.terminating, SIGPIPE);
+    sigaction(SIGPIPE, &st.handler, nullptr);
+}
+
+int dying_signal() { return st.dying; }
 
 void add_cleanup(void (*action)()) {
     for (int i = 0; i < st.n_cleanup; ++i)
@@ -114,6 +127,7 @@ void die_by(int sig) {
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
+    if (!st.dying) st.dying = sig;
     run_cleanups();
     die_now(sig);
     _exit(128 + sig);  // not reached: sig was unblocked with its default action

@@ -8,6 +8,7 @@
 #include "host/snapshot.h"
 #include "paper/document.h"
 #include "run/convert_names.h"
+#include "run/convert_progress.h"
 
 namespace pv::conv {
 
@@ -16,10 +17,9 @@ struct Job {
     bool pen;
     paper::Sheet sheet;
     paper::Inks inks;
+    // Asked before an output is put under its name; false refuses it (said).
+    bool (*may_commit)(const std::string& target) = nullptr;
 };
-
-// One "plotview: LINE" on standard error.
-void say(const std::string& line);
 
 // The screen as it is now.
 snap::Indexed screen_image();
@@ -34,7 +34,8 @@ public:
     virtual bool finish() = 0;  // false with the reason said
 };
 
-// The pages for target; null when its output could not be begun (said).
-std::unique_ptr<Pages> pages_for(const Job& job, const std::string& target);
+// The pages for target; null when its output could not be begun (said),
+// with *ends_run telling whether the next file's would fail alike.
+std::unique_ptr<Pages> pages_for(const Job& job, const std::string& target, bool* ends_run);
 
 }  // namespace pv::conv
