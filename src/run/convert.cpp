@@ -55,6 +55,8 @@ bool claim(const std::string& name) {
 }
 
 bool one_image_a_page() { return run.job.kind == Kind::png || run.job.kind == Kind::svg; }
+// PDF, PostScript and SVG are made by cairo, in inks.
+bool on_paper(Kind k) { return k == Kind::pdf || k == Kind::ps || k == Kind::svg; }
 
 void say_several_images() {
     say(std::string("standard output: a file of several pages makes several ") +
@@ -242,13 +244,12 @@ int refused_usage(const Options& o) {
     // Inks colour paper and the pen view; a PNG is in the screen's colours.
     paper::InkSet set{};
     const char* ink_name = std::getenv("PLOTVIEW_INKS");
-    const bool uses_inks = job.kind == Kind::pdf || job.kind == Kind::ps || job.kind == Kind::svg;
-    if (uses_inks && !paper::ink_set_named(ink_name, &set)) {
+    if (on_paper(job.kind) && !paper::ink_set_named(ink_name, &set)) {
         say(std::string("PLOTVIEW_INKS=") + msg::shown(ink_name) +
             ": not an ink set (screen, mono, or unset for printing inks)");
         return 2;
     }
-    if (uses_inks) job.inks = paper::inks_of(set);
+    if (on_paper(job.kind)) job.inks = paper::inks_of(set);
     return 0;
 }
 
@@ -271,7 +272,7 @@ int convert_main(const Options& o) {
     Outcome worst = Outcome::converted;
     if (!run.to_stdout && o.files.size() > 1 && jobs > 1) {
         // Workers share what is loaded before they start: cairo, once.
-        if (run.job.kind != Kind::png) paper::available(&why);
+        if (on_paper(run.job.kind)) paper::available(&why);
         for (Outcome r : convert_in_parallel(o.files.size(), jobs, convert_numbered))
             worst = worse(worst, r);
     } else {

@@ -181,3 +181,26 @@ TEST(ConvertRefusals, ReaderThatGoesAwayEndsTheRunBySigpipe) {
         EXPECT_EQ(sb.read("err.txt"), "");
     }
 }
+
+// A file whose conversion fails for a reason of its own (its name, not UTF-8,
+// is the PDF's title) is named in any message, and the run goes on with the
+// next file, under one job and under several.
+TEST(ConvertRefusals, AFileThatFailsIsNamedAndTheRunGoesOn) {
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        Sandbox sb;
+        sb.write("a.plt", one_page);
+        sb.write("caf\xe9.plt", two_pages);
+        sb.write("z.plt", one_page);
+        const auto r = sb.run({"-j", jobs, "-T", "pdf", "-o", "out", "a.plt", "caf\xe9.plt", "z.plt"}, "");
+        EXPECT_TRUE(sb.exists("out/a.pdf"));
+        EXPECT_TRUE(sb.exists("out/z.pdf")) << r.err;
+        EXPECT_EQ(r.status, r.err.empty() ? 0 : 1);
+        std::size_t lines = 0;
+        for (std::size_t at = 0; (at = r.err.find('\n', at)) != std::string::npos; ++at) ++lines;
+        EXPECT_LE(lines, 1u) << r.err;
+        if (!r.err.empty()) {
+            EXPECT_NE(r.err.find("caf\xe9"), std::string::npos) << r.err;
+        }
+    }
+}

@@ -214,14 +214,16 @@ bool temporaries_appear(const std::string& dir, std::size_t n, const std::vector
 }  // namespace
 
 // A terminating signal while workers write: one worker reads a FIFO the test
-// holds open, the later ones have written their outputs and wait for it to
-// be done. None of their temporary files stays, no worker outlives the run
+// holds open, the later ones have begun their outputs and wait for it to be
+// done (with -j 1, the conversion in turn reads the FIFO). None of their temporary files stays, no worker outlives the run
 // (the FIFO loses its reader), and no later file is under its name.
 TEST(ConvertJobs, SignalDuringParallelRunLeavesNoTemporaryFile) {
+    for (const int jobs : {4, 1})
     for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(sig));
+        SCOPED_TRACE(jobs);
         Sandbox sb;
-        std::vector<std::string> args = {"-j", "4", "-T", "pdf", "-o", "out"};
+        std::vector<std::string> args = {"-j", std::to_string(jobs), "-T", "pdf", "-o", "out"};
         for (int i = 0; i < 6; ++i) {
             if (i == 2) args.push_back("slow.fifo");
             sb.write("f" + std::to_string(i) + ".plt", drawing(i));
@@ -234,9 +236,9 @@ TEST(ConvertJobs, SignalDuringParallelRunLeavesNoTemporaryFile) {
         ASSERT_GE(fifo, 0);
         const std::string part = drawing(7, 2);
         ASSERT_EQ(::write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
-        // The files before the FIFO are done; the FIFO's output and those of
-        // three later files are begun.
-        ASSERT_TRUE(temporaries_appear(sb.path("out"), 4, {"f0.pdf", "f1.pdf"}))
+        // The files before the FIFO are done; the FIFO's output and, with
+        // several jobs, those of three later files are begun.
+        ASSERT_TRUE(temporaries_appear(sb.path("out"), jobs == 1 ? 1 : 4, {"f0.pdf", "f1.pdf"}))
             << temporaries(sb.path("out")).size();
         ASSERT_EQ(::kill(pid, sig), 0);
         int status = 0;
