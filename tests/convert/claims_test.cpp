@@ -170,9 +170,11 @@ TEST(ConvertRefusals, ReaderThatGoesAwayEndsTheRunBySigpipe) {
         SCOPED_TRACE(start);
         Sandbox sb;
         std::string many;
-        for (int i = 0; i < 400; ++i)
-            many += "J" + std::to_string(1 + i % 7) + "\nM" + std::to_string(i * 6) + ",0\nD2500," +
-                    std::to_string(i * 4) + "\n/\n";
+        for (int i = 0; i < 400; ++i) {
+            many.append("J").append(std::to_string(1 + i % 7)).append("\nM");
+            many.append(std::to_string(i * 6)).append(",0\nD2500,").append(std::to_string(i * 4));
+            many.append("\n/\n");
+        }
         sb.write("many.plt", many);
         const std::string cmd = "cd '" + sb.dir() + "' && mkfifo never.fifo && (" + start + "'" +
                                 PLOTVIEW_BIN + "' -T pdf -o - many.plt never.fifo 2>err.txt; echo $? >st.txt) | head -c 100 >/dev/null";

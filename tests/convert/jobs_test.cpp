@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,17 +39,28 @@ std::string slurp(const std::string& path) {
     return ss.str();
 }
 
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+        s.replace(at, from.size(), to);
+    return s;
+}
+
 // Every file under dir with its bytes; masked: the creation date, which
 // cairo takes from the clock, and the number of cairo's SVG surface, which
 // it counts over the whole process (the pen view's SVG is cairo's for now).
 std::map<std::string, std::string> tree(const std::string& dir) {
-    static const std::regex date(R"(CreationDate(: |\s*\()D?:?[0-9A-Za-z:+' ]*\)?)");
-    static const std::regex surface(R"(<g id="surface[0-9]+")");
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file())
-            files[fs::relative(e.path(), dir)] = std::regex_replace(
-                std::regex_replace(slurp(e.path()), date, "CreationDate"), surface, "<g id=\"surface\"");
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        std::string bytes = slurp(e.path());
+        const std::size_t date = bytes.find("CreationDate");
+        if (date != std::string::npos)
+            bytes.erase(date, bytes.find_first_of(")\n", date) - date);
+        const std::string surface = "<g id=\"surface";
+        for (std::size_t at = bytes.find(surface); at != std::string::npos; at = bytes.find(surface, at + 1))
+            bytes.erase(at + surface.size(), bytes.find('"', at + surface.size()) - at - surface.size());
+        files[fs::relative(e.path(), dir)] = bytes;
+    }
     return files;
 }
 
@@ -117,8 +127,8 @@ TEST(ConvertJobs, ParallelEqualsOneAtATime) {
         }
         EXPECT_EQ(results["1"].status, 1);
         EXPECT_EQ(results["8"].status, results["1"].status);
-        const std::string err1 = std::regex_replace(results["1"].err, std::regex("out1/"), "OUT/");
-        EXPECT_EQ(std::regex_replace(results["8"].err, std::regex("out8/"), "OUT/"), err1);
+        const std::string err1 = replaced(results["1"].err, "out1/", "OUT/");
+        EXPECT_EQ(replaced(results["8"].err, "out8/", "OUT/"), err1);
         EXPECT_NE(err1.find("plotview: in/missing.plt: No such file or directory\n"), std::string::npos)
             << err1;
         EXPECT_NE(err1.find("plotview: in/sub: Is a directory\n"), std::string::npos) << err1;
@@ -162,7 +172,7 @@ TEST(ConvertJobs, RunEndingOutputStopsLaterFilesAlike) {
     EXPECT_EQ(results["1"].status, 1);
     EXPECT_EQ(results["8"].status, 1);
     EXPECT_EQ(std::count(results["1"].err.begin(), results["1"].err.end(), '\n'), 1) << results["1"].err;
-    EXPECT_EQ(std::regex_replace(results["8"].err, std::regex("out8/"), "out1/"), results["1"].err);
+    EXPECT_EQ(replaced(results["8"].err, "out8/", "out1/"), results["1"].err);
     EXPECT_EQ(made["1"].size(), 5u) << "f0 to f4";
     EXPECT_TRUE(made["1"] == made["8"]);
     EXPECT_TRUE(temporaries(sb.dir()).empty());
