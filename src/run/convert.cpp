@@ -4,6 +4,7 @@
 #include "run/convert.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -81,6 +82,7 @@ public:
         ++count_;
         if (one_image_a_page() && count_ > 1 && target_ == "-") {
             say_several_images();
+            inner_.reset();  // its held page is not written
             return false;
         }
         if (!inner_ && !begin()) return false;
@@ -154,21 +156,19 @@ Outcome worse(Outcome a, Outcome b) {
 // Pages a regular file gives (those --pages selects), read without drawing;
 // -1 when it cannot be read twice.
 int pages_in(const std::string& name) {
-    if (name == "-") return -1;
+    struct stat st;  // a FIFO or a device is not opened twice
+    if (name == "-" || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     int err = 0;
     std::FILE* f = cfile::open(name, &err);
     if (!f) return -1;
-    int pages = -1;
-    if (outfile::file_size(f) >= 0) {
-        reset_reader();
-        open_source(f);
-        int breaks = 0;
-        ReadResult r;
-        while ((r = read_next()) == ReadResult::line) breaks += comand == '/';
-        if (r == ReadResult::end) {
-            pages = 0;
-            for (int n = 1; n <= breaks + 1; ++n) pages += page_selected(run.o->pages, n);
-        }
+    reset_reader();
+    open_source(f);
+    int breaks = 0, pages = -1;
+    ReadResult r;
+    while ((r = read_next()) == ReadResult::line) breaks += comand == '/';
+    if (r == ReadResult::end) {
+        pages = 0;
+        for (int n = 1; n <= breaks + 1; ++n) pages += page_selected(run.o->pages, n);
     }
     std::fclose(f);
     return pages;

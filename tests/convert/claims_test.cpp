@@ -108,6 +108,7 @@ TEST(ConvertRefusals, StandardOutputWhenNoPageIsMade) {
         int status;
         int pages;  // in the PDF or PostScript on standard output; 0: nothing there
         std::string err;
+        std::string stdin_bytes = "";
     } cases[] = {
         {{"-T", "pdf", "-o", "-", "gone.plt"}, 1, 0, "plotview: gone.plt: No such file or directory\n"},
         {{"-T", "ps", "-o", "-", "gone.plt"}, 1, 0, "plotview: gone.plt: No such file or directory\n"},
@@ -119,6 +120,10 @@ TEST(ConvertRefusals, StandardOutputWhenNoPageIsMade) {
         {{"-T", "png", "-o", "-", "two.plt"}, 2, 0,
          "plotview: standard output: a file of several pages makes several png files; name OUT, or "
          "use -T pdf or -T ps\n"},
+        {{"-T", "svg", "-o", "-", "-"}, 2, 0,  // found at the second page: read once
+         "plotview: standard output: a file of several pages makes several svg files; name OUT, or "
+         "use -T pdf or -T ps\n",
+         two_pages},
         {{"-T", "svg", "-o", "-", "one.plt", "two.plt"}, 2, 0,
          "plotview: -o -: several files make several svg files; name a folder, or use -T pdf or -T ps\n"},
     };
@@ -128,7 +133,7 @@ TEST(ConvertRefusals, StandardOutputWhenNoPageIsMade) {
         SCOPED_TRACE(line);
         Sandbox sb;
         write_inputs(sb);
-        const auto r = sb.run(c.args, "");
+        const auto r = sb.run(c.args, c.stdin_bytes);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         if (c.pages == 0) {
