@@ -24,6 +24,7 @@
 #include "run/convert_pages.h"
 #include "run/convert_progress.h"
 #include "run/reader.h"
+#include "term/picture.h"
 
 namespace pv {
 
@@ -92,6 +93,13 @@ public:
     bool finish() override {
         if (count_ == 0) inner_.reset();  // abandoned
         if (!inner_) return true;
+        // Sixel pages are written as they come: the name is claimed before
+        // they are put under it (the other outputs claim their names as
+        // they commit them).
+        if (run.job.kind == Kind::sixel && target_ != "-" && !claim(target_)) {
+            inner_.reset();
+            return false;
+        }
         const bool ok = inner_->finish();
         inner_.reset();
         return ok || lost(true);
@@ -222,7 +230,7 @@ int refused_usage(const Options& o) {
         return 2;
     }
     job.pen = o.pen || job.kind == Kind::svg;
-    if (job.pen && job.kind == Kind::png) {
+    if (job.pen && (job.kind == Kind::png || job.kind == Kind::sixel)) {
         say("--pen draws vectors: use -T pdf, ps or svg");
         return 2;
     }
@@ -273,6 +281,7 @@ int convert_main(const Options& o) {
     if (!run.to_stdout && o.files.size() > 1 && jobs > 1) {
         // Workers share what is loaded before they start: cairo, once.
         if (on_paper(run.job.kind)) paper::available(&why);
+        if (run.job.kind == Kind::sixel) term::sixel_available(&why);
         for (Outcome r : convert_in_parallel(o.files.size(), jobs, convert_numbered))
             worst = worse(worst, r);
     } else {

@@ -9,6 +9,7 @@
 #include "gfx/graphics.h"
 #include "host/outfile.h"
 #include "host/shown.h"
+#include "run/convert_sixel.h"
 
 namespace pv::conv {
 
@@ -154,6 +155,7 @@ private:
 
 std::unique_ptr<Pages> pages_for(const Job& job, const std::string& target, bool* ends_run) {
     *ends_run = false;
+    if (job.kind == Kind::sixel) return sixel_pages(target);
     if (job.kind == Kind::pdf || job.kind == Kind::ps) {
         auto d = std::make_unique<DocumentPages>(job, target);
         if (!d->start(ends_run)) return nullptr;
