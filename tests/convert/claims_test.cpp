@@ -165,6 +165,14 @@ TEST(ConvertRefusals, BinaryOutputToATerminal) {
                                  " is not written to it: give -o FILE, or -T sixel for a picture on "
                                  "the terminal\n");
     }
+    // A sixel picture is for a terminal.
+    Sandbox sb;
+    write_inputs(sb);
+    robust::PtyRun run(sb, {"-T", "sixel", "-o", "-", "one.plt"}, robust::Tty::stdin_only);
+    const int status = run.wait_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << run.err();
+    EXPECT_NE(run.out.find("\x1bP"), std::string::npos);
+    EXPECT_EQ(run.err(), "");
 }
 
 // A reader that goes away ends the run at once, quietly, by SIGPIPE, also

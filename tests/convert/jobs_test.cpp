@@ -113,7 +113,7 @@ std::vector<std::string> mixed_inputs(const Sandbox& sb) {
 // -j 8 gives what -j 1 gives: files, bytes, messages in the order of the
 // inputs, and status, in every format.
 TEST(ConvertJobs, ParallelEqualsOneAtATime) {
-    for (const char* format : {"png", "pdf", "ps", "svg"}) {
+    for (const char* format : {"png", "pdf", "ps", "svg", "sixel"}) {
         SCOPED_TRACE(format);
         Sandbox sb;
         const std::vector<std::string> inputs = mixed_inputs(sb);
