@@ -24,7 +24,6 @@ struct Signals {
     void (*cleanup[8])() = {};
     int n_cleanup = 0;
     volatile sig_atomic_t cleaned = 0;
-    volatile sig_atomic_t dying = 0;  // the signal ending the process
 } st;
 
 // The signals whose default action ends the process (SIGKILL aside, which
@@ -68,7 +67,6 @@ void die_now(int sig) {
 
 extern "C" void on_terminating_signal(int sig) {
     const int saved_errno = errno;
-    if (!st.dying) st.dying = sig;
     run_cleanups();
     die_now(sig);
     errno = saved_errno;
@@ -114,8 +112,6 @@ void end_by_sigpipe() {
     sigaction(SIGPIPE, &st.handler, nullptr);
 }
 
-int dying_signal() { return st.dying; }
-
 void add_cleanup(void (*action)()) {
     for (int i = 0; i < st.n_cleanup; ++i)
         if (st.cleanup[i] == action) return;
@@ -127,7 +123,6 @@ void die_by(int sig) {
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
-    if (!st.dying) st.dying = sig;
     run_cleanups();
     die_now(sig);
     _exit(128 + sig);  // not reached: sig was unblocked with its default action

@@ -21,9 +21,6 @@ bool ignored_at_start(int sig);
 // has gone away ends the run at once, and kill -PIPE ends it cleanly.
 void end_by_sigpipe();
 
-// The signal that is ending the process, once the clean-up actions run; 0 before.
-int dying_signal();
-
 // Adds an action for the handler to run before the process dies.
 void add_cleanup(void (*action)());
 
