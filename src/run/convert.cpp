@@ -16,7 +16,6 @@
 #include "gfx/graphics.h"
 #include "host/command_file.h"
 #include "host/outfile.h"
-#include "host/shown.h"
 #include "host/signals.h"
 #include "run/convert_file.h"
 #include "run/convert_jobs.h"
@@ -51,7 +50,7 @@ bool claim(const std::string& name) {
     const bool granted = in_worker() ? claim_in_worker(name) : run.made.insert(name).second;
     run.refused |= !granted;
     if (!granted)
-        say(msg::shown(run.file) + ": not converted: " + msg::shown(name) +
+        say(run.file + ": not converted: " + name +
             " is made from an earlier file");
     return granted;
 }
@@ -129,7 +128,7 @@ Outcome convert_one(const std::string& name) {
     int err = 0;
     std::FILE* f = cfile::open(name, &err);  // "-" is standard input
     if (!f) {
-        say(msg::shown(name) + ": " + std::strerror(err));
+        say(name + ": " + std::strerror(err));
         return Outcome::failed;
     }
     FilePages own(target_of(name));
@@ -221,12 +220,12 @@ int refused_usage(const Options& o) {
     if (!o.format.empty()) {
         kind_named(o.format, &job.kind);
     } else if (run.into_folder) {
-        say("-o " + msg::shown(out) + ": a folder (" +
+        say("-o " + out + ": a folder (" +
             (o.files.size() > 1 ? "several FILEs" : "named as one") +
             ") takes its format from -T png, pdf, ps or svg");
         return 2;
     } else if (run.to_stdout || !kind_named(extension_of(out), &job.kind)) {
-        say("-o " + msg::shown(out) + ": cannot tell the format from the name; give -T png, pdf, ps or svg");
+        say("-o " + out + ": cannot tell the format from the name; give -T png, pdf, ps or svg");
         return 2;
     }
     job.pen = o.pen || job.kind == Kind::svg;
@@ -253,7 +252,7 @@ int refused_usage(const Options& o) {
     paper::InkSet set{};
     const char* ink_name = std::getenv("PLOTVIEW_INKS");
     if (on_paper(job.kind) && !paper::ink_set_named(ink_name, &set)) {
-        say(std::string("PLOTVIEW_INKS=") + msg::shown(ink_name) +
+        say(std::string("PLOTVIEW_INKS=") + ink_name +
             ": not an ink set (screen, mono, or unset for printing inks)");
         return 2;
     }
@@ -271,6 +270,7 @@ int convert_main(const Options& o) {
     if (const int status = refused_usage(o)) return status;
 
     std::string why;
+    outfile::protect_inputs(o.files);  // no output replaces an input, by any name
     if (run.into_folder && !outfile::make_folder(o.output, &why)) {
         say(why);
         return 1;

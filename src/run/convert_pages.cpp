@@ -45,7 +45,7 @@ public:
                                                         : paper::Format::svg;
         doc_ = paper::Document::open(f, job_.sheet, job_.inks, paper::Sink{to_output, &out_},
                                      base_of(target_).c_str(), &why);
-        if (!doc_) return said((target_ == "-" ? "standard output" : msg::shown(target_)) + ": " + why);
+        if (!doc_) return said((target_ == "-" ? std::string("standard output") : target_) + ": " + why);
         return true;
     }
 
@@ -126,7 +126,7 @@ private:
         outfile::Output out;
         std::string why;
         if (!out.open(name, &why)) return fail(why);
-        if (!snap::write_png(out.stream(), image, &why)) return fail(name + ": " + why);
+        if (!snap::write_png(out.stream(), image, &why)) return fail(out.name() + ": " + why);
         if (!may_commit(job_, name)) return !(failed_ = true);
         if (!out.commit(&why)) return fail(why);
         return true;

@@ -56,7 +56,7 @@ void clear_progress() {
 
 void say(const std::string& line) {
     clear_progress();
-    std::fprintf(stderr, "plotview: %s\n", line.c_str());
+    std::fprintf(stderr, "plotview: %s\n", msg::shown(line).c_str());
 }
 
 }  // namespace pv::conv

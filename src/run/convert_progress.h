@@ -25,7 +25,8 @@ void start_progress(bool on, std::size_t files);
 void show_progress();
 void clear_progress();
 
-// One "plotview: LINE" on standard error, the progress line cleared first.
+// One "plotview: LINE" on standard error, the progress line cleared first;
+// the names in the line may hold control bytes: escaped, it stays one line.
 void say(const std::string& line);
 
 }  // namespace pv::conv
