@@ -24,6 +24,9 @@ public:
     // Flushes and closes, then renames the temporary file to the target,
     // with the permissions a new file would have. False with "NAME: reason".
     bool commit(std::string* why);
+    // The name commit gives the file instead of the one opened, in the same
+    // folder (a page whose name waits on the pages after it).
+    void retarget(const std::string& target) { target_ = target; }
     // Closes and removes the temporary file.
     void abandon();
 

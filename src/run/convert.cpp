@@ -62,6 +62,7 @@ int convert_main(const Options& o) {
         return 2;
     }
     job.inks = paper::inks_of(set);
+    if (!take_page_options(o, &job)) return 2;
 
     std::string why;
     if (into_folder && !outfile::make_folder(out, &why)) {
@@ -109,11 +110,13 @@ int convert_main(const Options& o) {
             own = pages_for(job, target);
             into = own.get();
         }
-        bool output_ok = false;
-        bool ok = into && run_file(f, name, job, into, &output_ok);
+        FileResult run;
+        if (into) run = run_file(f, name, job, into);
         std::fclose(f);
         ++progress.done;
-        if (own && ok && !own->finish()) ok = output_ok = false;
+        bool ok = run.ok(), output_ok = run.output;
+        // A missing page still leaves the pages that exist to be written.
+        if (own && run.read && run.output && !own->finish()) ok = output_ok = false;
         if (!ok) failed = true;
         // An output that cannot be written has said why and ends the run: the
         // next would fail alike. A file that cannot be read does not.

@@ -1,6 +1,7 @@
-// The convert mode's outputs: one document of all pages, or one file a page
-// (OUT for a single page, OUT-1, OUT-2 ... for several).
-// Relies on the paper layout, the host's output files and PNG writer.
+// The convert mode's outputs: one document of the selected pages, or one file
+// a page (OUT for a single page, OUT-N for page N of several or of a
+// selection). Relies on the paper layout, the pen view's stream, the host's
+// output files and PNG writer; limits: one SVG page open at a time.
 #include "run/convert_pages.h"
 
 #include <cstdio>
@@ -17,41 +18,67 @@ snap::Indexed screen_image() {
     return {&gfx::screen().px[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
 }
 
+bool take_page_options(const Options& o, Job* job) {
+    if (!o.pen_widths.empty() && !job->pen) {
+        say("--pen-width: the screen view has no pen widths; give --pen (pdf, ps) or -T svg");
+        return false;
+    }
+    job->pages = o.pages;
+    job->widths = paper::pen_widths_of(o.pen_widths.data(), static_cast<int>(o.pen_widths.size()));
+    return true;
+}
+
 namespace {
 
 bool to_output(void* out, const unsigned char* data, std::size_t n) {
     return static_cast<outfile::Output*>(out)->write(data, n);
 }
 
-// One document of all pages: PDF or PostScript, or SVG when one page.
+paper::Format format_of(Kind k) {
+    return k == Kind::pdf ? paper::Format::pdf : k == Kind::ps ? paper::Format::ps : paper::Format::svg;
+}
+
+// One document: the pen view streamed, or the screen view's pages through cairo.
 class DocumentPages : public Pages {
 public:
     DocumentPages(const Job& job, std::string target) : job_(job), target_(std::move(target)) {}
 
     bool start() {
         std::string why;
-        // cairo first: without it no output is begun.
-        if (!paper::available(&why) || !out_.open(target_, &why)) return said(why);
-        const paper::Format f = job_.kind == Kind::pdf ? paper::Format::pdf
-                                : job_.kind == Kind::ps ? paper::Format::ps
-                                                        : paper::Format::svg;
-        doc_ = paper::Document::open(f, job_.sheet, job_.inks, paper::Sink{to_output, &out_},
+        // cairo first for the screen view: without it no output is begun.
+        if ((!job_.pen && !paper::available(&why)) || !out_.open(target_, &why)) return said(why);
+        const paper::Sink sink{to_output, &out_};
+        if (job_.pen) {
+            pen_ = std::make_unique<paper::PenStream>(format_of(job_.kind), job_.sheet, job_.inks,
+                                                      job_.widths, sink, base_of(target_));
+            return true;
+        }
+        doc_ = paper::Document::open(format_of(job_.kind), job_.sheet, job_.inks, sink,
                                      base_of(target_).c_str(), &why);
         if (!doc_) return said(why);
         return true;
     }
 
-    bool page(const paper::PenPage& pen_page, const snap::Indexed& s) override {
-        if (!doc_) return false;
-        if (job_.pen) doc_->pen_page(pen_page);
-        else doc_->screen_page({s.px, s.width, s.height, s.stride});
+    void pen_line(const paper::PenLine& l) override { pen_->line(l); }
+
+    bool page(int, const snap::Indexed& s) override {
+        if (pen_) pen_->end_page();
+        else if (doc_) doc_->screen_page({s.px, s.width, s.height, s.stride});
+        else return false;
+        ++written_;
         return true;
     }
 
     bool finish() override {
-        if (!doc_) return false;
+        if (!pen_ && !doc_) return false;
+        if (written_ == 0 && target_ != "-") {  // no selected page: nothing to keep (said)
+            said("");
+            return true;
+        }
         std::string why;
-        const bool closed = doc_->close(&why);
+        const bool closed = pen_ ? pen_->close() : doc_->close(&why);
+        if (pen_ && !closed) why = "the output failed";
+        pen_.reset();
         doc_.reset();
         std::string out_why;
         if (!out_.commit(&out_why)) return said(out_why);  // the output's reason comes first
@@ -61,7 +88,8 @@ public:
 
 private:
     bool said(const std::string& why) {
-        say(why);
+        if (!why.empty()) say(why);
+        pen_.reset();
         doc_.reset();
         out_.abandon();
         return false;
@@ -70,34 +98,51 @@ private:
     std::string target_;
     outfile::Output out_;
     std::unique_ptr<paper::Document> doc_;
+    std::unique_ptr<paper::PenStream> pen_;
+    int written_ = 0;
 };
 
-// One file a page: OUT for a single page, OUT-1, OUT-2 ... for several. The
-// first page is held until the second shows whether it needs its number.
+// One file a page. Without a selection a file of one page is OUT and one of
+// several OUT-1, OUT-2 ...: the first page waits, unnamed, until the second
+// shows which. With a selection each page is OUT-N by its own number.
 class NumberedPages : public Pages {
 public:
     NumberedPages(const Job& job, std::string target) : job_(job), target_(std::move(target)) {}
 
-    bool page(const paper::PenPage& pen_page, const snap::Indexed& s) override {
+    void pen_line(const paper::PenLine& l) override {
+        if (!failed_ && (drawing_ || begin_svg())) drawing_->line(l);
+    }
+
+    bool page(int number, const snap::Indexed& s) override {
         if (failed_) return false;
         ++count_;
-        if (count_ == 1) {
-            if (job_.pen) held_pen_ = pen_page;
-            else std::memcpy(held_px_, s.px, sizeof held_px_);
+        if (count_ == 2 && target_ == "-") {
+            drawing_.reset();
+            return fail(std::string("standard output: a file of several pages makes several ") +
+                        extension(job_.kind) + " files; name OUT, or use -T pdf or -T ps");
+        }
+        if (job_.pen && !end_svg()) return false;
+        const bool wait = job_.pages.empty() && count_ == 1;
+        if (count_ == 2 && !write_held()) return false;
+        if (wait) {
+            held_number_ = number;
+            if (!job_.pen) std::memcpy(held_px_, s.px, sizeof held_px_);
+            else held_svg_ = std::move(svg_);
             return true;
         }
-        if (target_ == "-") {
-            say(std::string("standard output: a file of several pages makes several ") +
-                extension(job_.kind) + " files; name OUT, or use -T pdf or -T ps");
-            return !(failed_ = true);
-        }
-        if (count_ == 2 && !write_held(numbered(1))) return false;
-        return write_one(numbered(count_), pen_page, s);
+        const std::string name = target_ == "-" ? target_ : numbered(number);
+        if (job_.pen) return commit(svg_.get(), name);
+        return write_png(name, s);
     }
 
     bool finish() override {
+        drawing_.reset();
         if (failed_) return false;
-        if (count_ == 1) return write_held(target_);
+        if (count_ == 1 && job_.pages.empty()) {
+            if (job_.pen) return commit(held_svg_.get(), target_);
+            const snap::Indexed s{&held_px_[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
+            return write_png(target_, s);
+        }
         return true;
     }
 
@@ -109,12 +154,11 @@ private:
                                                               : std::string(".") + extension(job_.kind);
         return stem + "-" + std::to_string(n) + ext;
     }
-    bool write_held(const std::string& name) {
+    bool write_held() {
+        const std::string name = numbered(held_number_);
+        if (job_.pen) return commit(held_svg_.get(), name);
         const snap::Indexed s{&held_px_[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
-        return write_one(name, held_pen_, s);
-    }
-    bool write_one(const std::string& name, const paper::PenPage& p, const snap::Indexed& s) {
-        return job_.pen ? write_svg(name, p, s) : write_png(name, s);
+        return write_png(name, s);
     }
     bool write_png(const std::string& name, const snap::Indexed& image) {
         outfile::Output out;
@@ -124,11 +168,32 @@ private:
         if (!out.commit(&why)) return fail(why);
         return true;
     }
-    bool write_svg(const std::string& name, const paper::PenPage& p, const snap::Indexed& s) {
-        DocumentPages one(job_, name);
-        const bool ok = one.start() && one.page(p, s) && one.finish();
-        failed_ = !ok;
-        return ok;
+    // The page being drawn streams into a temporary file beside OUT.
+    bool begin_svg() {
+        svg_ = std::make_unique<outfile::Output>();
+        std::string why;
+        if (!svg_->open(target_, &why)) return fail(why);
+        drawing_ = std::make_unique<paper::PenStream>(paper::Format::svg, job_.sheet, job_.inks,
+                                                      job_.widths, paper::Sink{to_output, svg_.get()},
+                                                      base_of(target_));
+        return true;
+    }
+    bool end_svg() {
+        if (!drawing_ && !begin_svg()) return false;
+        const bool ok = drawing_->close();
+        drawing_.reset();
+        if (!ok) {
+            std::string why;
+            svg_->commit(&why);  // fails, with the output's reason
+            return fail(why);
+        }
+        return true;
+    }
+    bool commit(outfile::Output* out, const std::string& name) {
+        std::string why;
+        out->retarget(name);
+        if (!out->commit(&why)) return fail(why);
+        return true;
     }
     bool fail(const std::string& why) {
         say(why);
@@ -137,10 +202,11 @@ private:
     }
     Job job_;
     std::string target_;
-    int count_ = 0;
+    int count_ = 0, held_number_ = 0;
     bool failed_ = false;
     std::uint8_t held_px_[gfx::height][gfx::width];
-    paper::PenPage held_pen_;
+    std::unique_ptr<outfile::Output> svg_, held_svg_;  // the page drawn, the page waiting
+    std::unique_ptr<paper::PenStream> drawing_;
 };
 
 }  // namespace
