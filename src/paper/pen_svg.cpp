@@ -62,24 +62,22 @@ public:
         in_ink_ = true;
     }
 
-    // Polylines of one path share an element; after M, pairs are lines.
+    // A path element for each polyline: librsvg takes many times longer over
+    // one path of many crossing polylines than over as many elements.
+    // After M, the pairs are lines.
     void polyline(const std::int32_t* xy, int points) override {
         std::string& t = out_.text();
-        t += in_path_ ? "M" : "<path d=\"M";
-        in_path_ = true;
+        t += "<path d=\"M";
         for (int i = 0; i < points; ++i) {
             if (i > 0) t += ' ';
             out_.num(xy[2 * i]);
             t += ' ';
             out_.num(xy[2 * i + 1]);
         }
-        if (t.size() >= Bytes::block) out_.flush();
+        out_.put("\"/>\n");
     }
 
-    void stroke() override {
-        out_.put("\"/>\n");
-        in_path_ = false;
-    }
+    void stroke() override {}
 
     void end_page() override {
         if (in_ink_) out_.put("</g>\n");
@@ -97,7 +95,7 @@ public:
 private:
     Bytes out_;
     PenLayout layout_;
-    bool in_ink_ = false, in_path_ = false;
+    bool in_ink_ = false;
 };
 
 }  // namespace

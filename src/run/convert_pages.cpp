@@ -123,7 +123,7 @@ public:
         }
         if (job_.pen && !end_svg()) return false;
         const bool wait = job_.pages.empty() && count_ == 1;
-        if (count_ == 2 && !write_held()) return false;
+        if (count_ == 2 && job_.pages.empty() && !write_held()) return false;
         if (wait) {
             held_number_ = number;
             if (!job_.pen) std::memcpy(held_px_, s.px, sizeof held_px_);
