@@ -73,15 +73,21 @@ bool whole_number(const std::string& s, long lo, long hi, long* n) {
     return *n >= lo && *n <= hi;
 }
 
+// The comma-separated items of a list ("a,,b" has an empty one).
+std::vector<std::string> items_of(const std::string& list) {
+    std::vector<std::string> items;
+    std::size_t at = 0;
+    for (std::size_t comma; (comma = list.find(',', at)) != std::string::npos; at = comma + 1)
+        items.push_back(list.substr(at, comma - at));
+    items.push_back(list.substr(at));
+    return items;
+}
+
 // "1,3-4,9-,-2": pages and ranges; false with the reason.
 bool parse_pages(const std::string& list, std::vector<Options::PageRange>* out, std::string* why) {
     constexpr long most = 999999999;
     out->clear();
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', at);
-        const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos
-                                                                             : comma - at);
+    for (const std::string& item : items_of(list)) {
         const std::size_t dash = item.find('-');
         long first = 0, last = 0;
         bool ok;
@@ -104,19 +110,14 @@ bool parse_pages(const std::string& list, std::vector<Options::PageRange>* out, 
             return false;
         }
         out->push_back({static_cast<int>(first), static_cast<int>(last)});
-        if (comma == std::string::npos) return true;
-        at = comma + 1;
     }
+    return true;
 }
 
 // "0.35" or "0.35,0.5,...": one width for all pens or eight; false with the reason.
 bool parse_pen_widths(const std::string& list, std::vector<double>* out, std::string* why) {
     out->clear();
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', at);
-        const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos
-                                                                             : comma - at);
+    for (const std::string& item : items_of(list)) {
         char* end = nullptr;
         errno = 0;
         const double w = item.empty() || item.find_first_not_of("0123456789.") != std::string::npos
@@ -127,8 +128,6 @@ bool parse_pen_widths(const std::string& list, std::vector<double>* out, std::st
             return false;
         }
         out->push_back(w);
-        if (comma == std::string::npos) break;
-        at = comma + 1;
     }
     if (out->size() == 1) out->resize(8, (*out)[0]);
     if (out->size() != 8) {
