@@ -1,9 +1,11 @@
-// The pen view as PDF, written as it is drawn: each page's content stream is
-// compressed (zlib, beside the drawing) straight into the output, its length
-// an object after it. Relies on zlib and a thread; limits: line art only.
+// The pen view as PDF, written as drawn (cairo records a whole page first):
+// page content zlib-compressed beside the drawing, straight into the output,
+// its length an object after it. Relies on zlib, a thread; limits: line art.
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
+#include <deque>
 #include <future>
 
 #include "paper/pen_stream.h"
@@ -13,6 +15,7 @@ namespace paper {
 namespace {
 
 constexpr std::size_t content_block = 1 << 18;  // content compressed at a time
+constexpr std::size_t in_flight = 3;             // blocks compressed at once
 
 class PdfPen : public PenFormat {
 public:
@@ -44,10 +47,8 @@ public:
         out_.num(page + 2);
         out_.put(" 0 R /Filter /FlateDecode >>\nstream\n");
         stream_start_ = out_.written();
-        z_ = {};
-        // Huffman codes alone: the digits of coordinates repeat too little
-        // for a search for matches to pay (as small, at a fraction of the time).
-        if (deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_HUFFMAN_ONLY) != Z_OK) failed_ = true;
+        out_.put("\x78\x01");  // the zlib header: deflate, 32 KiB window
+        adler_ = adler32(0, nullptr, 0);
         Bytes& c = content_;
         c.put("q ");
         c.precise(layout_.unit_pt);
@@ -89,8 +90,9 @@ public:
     void end_page() override {
         content_.put("Q\n");
         deflate_content(Z_FINISH);
-        deflateEnd(&z_);
-        z_ = {};
+        const char check[4] = {static_cast<char>(adler_ >> 24), static_cast<char>(adler_ >> 16),
+                               static_cast<char>(adler_ >> 8), static_cast<char>(adler_)};
+        out_.put({check, 4});  // the zlib trailer: the content's Adler-32
         const long long length = out_.written() - stream_start_;
         out_.put("\nendstream\nendobj\n");
         begin_object(kids_.back() + 2);
@@ -128,8 +130,7 @@ public:
     bool ok() const override { return out_.ok() && !failed_; }
 
     ~PdfPen() override {
-        if (pending_.valid()) pending_.get();
-        deflateEnd(&z_);
+        for (auto& p : pending_) p.wait();
     }
 
 private:
@@ -160,45 +161,59 @@ private:
         }
     }
 
-    // Hands the gathered content on to be compressed into the output while
-    // the next block is gathered: compression takes as long as making the
-    // content, so the two run side by side. One block is compressed at a
-    // time, and the output is the compressor's until it is done.
+    // Compresses the gathered content into the output, on other threads
+    // while the next blocks are gathered. Huffman codes alone: the digits of
+    // coordinates repeat too little for a search for matches to pay (about
+    // as small, at a fraction of the time), and without matches the blocks
+    // do not depend on one another, so they are compressed side by side as
+    // raw deflate pieces that end on a byte, written in order.
     void deflate_content(int flush) {
-        if (pending_.valid()) pending_.get();
+        std::string& t = content_.text();
+        adler_ = adler32(adler_, reinterpret_cast<const Bytef*>(t.data()), static_cast<uInt>(t.size()));
         std::string block;
-        block.swap(content_.text());
-        content_.text().reserve(content_block + 4096);
-        pending_ = std::async(std::launch::async, [this, flush, b = std::move(block)]() mutable {
-            compress(&b, flush);
-        });
-        if (flush == Z_FINISH) pending_.get();
+        block.swap(t);
+        t.reserve(content_block + 4096);
+        pending_.push_back(std::async(std::launch::async, [this, flush, b = std::move(block)] {
+            return compress(b, flush == Z_FINISH);
+        }));
+        while (pending_.size() > in_flight || (flush == Z_FINISH && !pending_.empty())) {
+            out_.put(pending_.front().get());
+            pending_.pop_front();
+        }
     }
 
-    void compress(std::string* t, int flush) {
-        z_.next_in = reinterpret_cast<Bytef*>(t->data());
-        z_.avail_in = static_cast<uInt>(t->size());
-        unsigned char buf[1 << 16];
-        int st;
-        do {
-            z_.next_out = buf;
-            z_.avail_out = sizeof buf;
-            st = deflate(&z_, flush);
-            if (st == Z_STREAM_ERROR) failed_ = true;
-            out_.put({reinterpret_cast<const char*>(buf), sizeof buf - z_.avail_out});
-        } while (z_.avail_out == 0 || (flush == Z_FINISH && st != Z_STREAM_END && !failed_));
+    std::string compress(const std::string& in, bool last) {
+        z_stream z{};
+        std::string out;
+        if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY) != Z_OK) {
+            failed_ = true;
+            return out;
+        }
+        // Huffman codes are never longer than the stored bytes: zlib then
+        // stores the block, adding five bytes a 64 KiB.
+        out.resize(in.size() + in.size() / 8 + 64);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        // A sync flush ends the piece on a byte, with the stream still open.
+        const int st = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (st != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0) failed_ = true;
+        out.erase(out.size() - z.avail_out);  // what was not written
+        deflateEnd(&z);
+        return out;
     }
 
     Bytes out_;
     Bytes content_{Sink{nullptr, nullptr}};  // only a buffer: deflate_content empties it
     PenLayout layout_;
-    z_stream z_{};
+    unsigned long adler_ = 0;  // of the page's content so far
     long long stream_start_ = 0;
     std::vector<long long> offsets_;
     std::vector<int> kids_;
     int next_ = 1;
-    bool failed_ = false;
-    std::future<void> pending_;  // the block being compressed
+    std::atomic<bool> failed_{false};
+    std::deque<std::future<std::string>> pending_;  // blocks being compressed, in order
 };
 
 }  // namespace

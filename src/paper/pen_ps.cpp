@@ -1,6 +1,6 @@
-// The pen view as PostScript (DSC 3.0, level 2), written as it is drawn.
-// Relies on nothing but the stream's bytes; limits: line art in RGB inks,
-// the document's title reduced to printable ASCII in its DSC comment.
+// The pen view as PostScript (DSC 3.0, level 2), written as it is drawn
+// (cairo records a whole page first). Relies on the stream's bytes only;
+// limits: line art, the title reduced to printable ASCII in its comment.
 #include <cmath>
 
 #include "paper/pen_stream.h"

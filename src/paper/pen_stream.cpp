@@ -1,6 +1,6 @@
-// The pen view's stream: cuts each line to the sheet, joins lines that go on
-// from one another into polylines of one ink, and hands them to the format.
-// Relies on the shared clipping; limits: polylines of at most 4096 points.
+// The pen view's stream, in constant memory (cairo records a whole page):
+// cuts lines to the sheet, joins those that go on from one another into
+// polylines of one ink for the format. Limits: 4096 points a polyline.
 #include "paper/pen_stream.h"
 
 #include <charconv>

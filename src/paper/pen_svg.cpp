@@ -1,6 +1,6 @@
-// The pen view as SVG, written as it is drawn: one page, a group for each
-// change of ink, a path element for each polyline, coordinates in 0.001 mm.
-// Relies on nothing but the stream's bytes; limits: one page a document.
+// The pen view as SVG, written as it is drawn (cairo records a whole page
+// first): a group for each change of ink, a path element for each polyline,
+// coordinates in 0.001 mm. Relies on the stream's bytes; limits: one page.
 #include "paper/pen_stream.h"
 
 namespace paper {

@@ -61,7 +61,8 @@ int first_missing(const std::vector<Options::PageRange>& sel, int pages) {
 }
 
 const PageRecorder screen_recorder{nullptr, nullptr, page_done};
-const PageRecorder pen_recorder{record_line, record_text, page_done};
+// The pen view needs no screen: its lines and text are recorded, not drawn.
+const PageRecorder pen_recorder{record_line, record_text, page_done, false};
 
 }  // namespace
 

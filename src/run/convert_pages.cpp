@@ -116,11 +116,7 @@ public:
     bool page(int number, const snap::Indexed& s) override {
         if (failed_) return false;
         ++count_;
-        if (count_ == 2 && target_ == "-") {
-            drawing_.reset();
-            return fail(std::string("standard output: a file of several pages makes several ") +
-                        extension(job_.kind) + " files; name OUT, or use -T pdf or -T ps");
-        }
+        if (count_ == 2 && target_ == "-") return several_to_stdout();
         if (job_.pen && !end_svg()) return false;
         const bool wait = job_.pages.empty() && count_ == 1;
         if (count_ == 2 && job_.pages.empty() && !write_held()) return false;
@@ -168,8 +164,15 @@ private:
         if (!out.commit(&why)) return fail(why);
         return true;
     }
-    // The page being drawn streams into a temporary file beside OUT.
+    bool several_to_stdout() {
+        drawing_.reset();
+        return fail(std::string("standard output: a file of several pages makes several ") +
+                    extension(job_.kind) + " files; name OUT, or use -T pdf or -T ps");
+    }
+    // The page being drawn streams into a temporary file beside OUT (on
+    // standard output, one page only).
     bool begin_svg() {
+        if (target_ == "-" && count_ >= 1) return several_to_stdout();
         svg_ = std::make_unique<outfile::Output>();
         std::string why;
         if (!svg_->open(target_, &why)) return fail(why);
