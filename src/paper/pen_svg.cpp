@@ -1,11 +1,13 @@
 // The pen view as SVG, written as it is drawn (cairo records a whole page
-// first): a group for each change of ink, a path element for each polyline,
-// coordinates in 0.001 mm. Relies on the stream's bytes; limits: one page.
+// first): a group for each change of ink, a path element for a few
+// polylines, coordinates in 0.001 mm. Relies on the stream's bytes; limits: one page.
 #include "paper/pen_stream.h"
 
 namespace paper {
 
 namespace {
+
+constexpr int polylines_a_path = 32;
 
 class SvgPen : public PenFormat {
 public:
@@ -62,22 +64,28 @@ public:
         in_ink_ = true;
     }
 
-    // A path element for each polyline: librsvg takes many times longer over
-    // one path of many crossing polylines than over as many elements.
-    // After M, the pairs are lines.
+    // Polylines share a path element, a few at a time: librsvg takes many
+    // times longer over one path of many crossing polylines than over as
+    // many elements, and it refuses a document of more than a million
+    // elements. After M, the pairs are lines.
     void polyline(const std::int32_t* xy, int points) override {
         std::string& t = out_.text();
-        t += "<path d=\"M";
+        if (in_path_ == polylines_a_path) stroke();
+        t += in_path_ ? "M" : "<path d=\"M";
+        ++in_path_;
         for (int i = 0; i < points; ++i) {
             if (i > 0) t += ' ';
             out_.num(xy[2 * i]);
             t += ' ';
             out_.num(xy[2 * i + 1]);
         }
-        out_.put("\"/>\n");
+        if (t.size() >= Bytes::block) out_.flush();
     }
 
-    void stroke() override {}
+    void stroke() override {
+        if (in_path_) out_.put("\"/>\n");
+        in_path_ = 0;
+    }
 
     void end_page() override {
         if (in_ink_) out_.put("</g>\n");
@@ -96,6 +104,7 @@ private:
     Bytes out_;
     PenLayout layout_;
     bool in_ink_ = false;
+    int in_path_ = 0;  // polylines in the open path element
 };
 
 }  // namespace

@@ -76,10 +76,10 @@ void expect_same_edges(const Image& a, const Image& b) {
 // rsvg-convert smooths edges on a grid of samples, 17 rows to a pixel: an
 // edge a hair away (cairo writes its own SVG on a grid of 1/256 point)
 // may cross one more row of samples, a coverage step of 15 levels in a
-// channel, all along it. And where two polylines of one ink overlap, the
-// stream's two path elements each lay their smoothed edge, where cairo's
-// one path laid one: measured up to 64 levels, in pixels that both
-// pictures ink (1.9 % of the sampler's page, which hatches areas).
+// channel, all along it. And where two polylines of one ink overlap in
+// different path elements, each lays its smoothed edge, where cairo's one
+// path laid one: measured up to 38 levels, in pixels that both pictures
+// ink (0.07 % of the sampler's page, which hatches areas).
 void expect_same_coverage(const Image& a, const Image& b) {
     ASSERT_EQ(a.width, b.width);
     ASSERT_EQ(a.height, b.height);
@@ -95,8 +95,8 @@ void expect_same_coverage(const Image& a, const Image& b) {
         ++overlaps;
         EXPECT_TRUE(a.rgb[i] != paper && b.rgb[i] != paper) << "pixel " << i;
     }
-    EXPECT_LE(most, 72);
-    EXPECT_LE(overlaps, static_cast<long>(a.rgb.size()) / 40) << overlaps;
+    EXPECT_LE(most, 48);
+    EXPECT_LE(overlaps, static_cast<long>(a.rgb.size()) / 1000) << overlaps;
 }
 
 std::string env_of(const Drawing& d) { return "PLOTVIEW_INKS=" + d.inks; }
