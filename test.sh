@@ -11,7 +11,8 @@ tools/require-packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev l
   libbenchmark-dev libpng-dev zlib1g-dev libsdl2-dev xvfb xauth xdotool x11-apps openbox ghostscript \
   libcairo2-dev poppler-utils librsvg2-bin hyperfine hp2xx time man-db python3 valgrind cups \
   cups-daemon cups-client cups-core-drivers cups-filters-core-drivers printer-driver-cups-pdf \
-  util-linux
+  util-linux dpkg-dev lintian file python3-debian bash-completion pkg-config gzip \
+  libchafa0 libchafa-dev libsixel-bin tmux xterm kitty
 # PLOTVIEW_JOBS caps the parallel jobs on a shared machine (default: all cores).
 jobs="${PLOTVIEW_JOBS:-$(nproc)}"
 
@@ -20,13 +21,23 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 # Release with each compiler: a newer warning or an optimiser's false
-# positive shows up here, not in a packager's build.
+# positive shows up here, not in a packager's build. The g++ one is built
+# with Debian's flags (dpkg-buildflags, all hardening; CMake reads no
+# CPPFLAGS) as a Debian package is, and its package is built and checked.
 for cc in gcc clang; do
   if [ "$cc" = gcc ]; then cxx=g++; else cxx=clang++; fi
+  flags=()
+  if [ "$cc" = gcc ]; then
+    debian() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+    flags=("-DCMAKE_C_FLAGS=$(debian CFLAGS) $(debian CPPFLAGS)"
+           "-DCMAKE_CXX_FLAGS=$(debian CXXFLAGS) $(debian CPPFLAGS)"
+           "-DCMAKE_EXE_LINKER_FLAGS=$(debian LDFLAGS)")
+  fi
   CC=$cc CXX=$cxx cmake -S . -B "build-release-$cc" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${flags[@]}" >/dev/null
   cmake --build "build-release-$cc" -j"$jobs"
 done
+ctest --test-dir build-release-gcc --output-on-failure -R '^package_deb$'
 
 # Without GoogleTest (hidden from find_package): the configure succeeds, says
 # once that the tests are off, and plotview builds.

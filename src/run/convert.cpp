@@ -44,7 +44,7 @@ int convert_main(const Options& o) {
         return 2;
     }
     job.pen = o.pen || job.kind == Kind::svg;
-    if (job.pen && job.kind == Kind::png) {
+    if (job.pen && (job.kind == Kind::png || job.kind == Kind::sixel)) {
         say("--pen draws vectors: use -T pdf, ps or svg");
         return 2;
     }

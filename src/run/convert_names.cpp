@@ -10,13 +10,14 @@ const char* extension(Kind k) {
         case Kind::pdf: return "pdf";
         case Kind::ps: return "ps";
         case Kind::svg: return "svg";
+        case Kind::sixel: return "six";
     }
     return "";
 }
 
 bool kind_named(const std::string& name, Kind* k) {
-    for (Kind c : {Kind::png, Kind::pdf, Kind::ps, Kind::svg})
-        if (name == extension(c)) {
+    for (Kind c : {Kind::png, Kind::pdf, Kind::ps, Kind::svg, Kind::sixel})
+        if (name == extension(c) || (c == Kind::sixel && name == "sixel")) {
             *k = c;
             return true;
         }

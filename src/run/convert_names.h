@@ -6,7 +6,7 @@
 
 namespace pv::conv {
 
-enum class Kind { png, pdf, ps, svg };
+enum class Kind { png, pdf, ps, svg, sixel };
 
 const char* extension(Kind k);
 bool kind_named(const std::string& name, Kind* k);

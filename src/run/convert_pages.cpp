@@ -9,6 +9,7 @@
 
 #include "gfx/graphics.h"
 #include "host/outfile.h"
+#include "run/convert_sixel.h"
 
 namespace pv::conv {
 
@@ -215,6 +216,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Pages> pages_for(const Job& job, const std::string& target) {
+    if (job.kind == Kind::sixel) return sixel_pages(target);
     if (job.kind == Kind::pdf || job.kind == Kind::ps) {
         auto d = std::make_unique<DocumentPages>(job, target);
         if (!d->start()) return nullptr;

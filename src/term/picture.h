@@ -1,5 +1,5 @@
-// The screen as a terminal picture: sixel, kitty graphics or iTerm2 inline
-// image bytes (through chafa, loaded at run time), or Unicode symbols in the
+// The screen as a terminal picture: sixel (through chafa, loaded at run time),
+// kitty graphics or iTerm2 inline images (a PNG), or Unicode symbols in the
 // eight ANSI colours. Relies on the graphics layer's screen and the shared
 // reduction; limits: one picture at a time, drawn from the top-left cell.
 #pragma once
@@ -20,19 +20,37 @@ struct PictureRequest {
     bool braille = true;               // symbols: braille allowed (else half blocks)
 };
 
+// What to write with the cursor at the picture's top-left cell (column 1).
+// Symbols: rows joined by CR LF, each ending in SGR reset, the cursor left at
+// the end of the last row. sixel and iTerm2 move the cursor as the terminal
+// does after an image; kitty leaves it in place (C=1) and asks for no answer
+// (q=2). The caller places the cursor below the picture afterwards.
+// kitty and iTerm2 images are sized in pixels when the cell size is known,
+// else in cells (the terminal fits them); tmux needs allow-passthrough on.
 struct Picture {
-    std::string bytes;  // what to write, starting at the picture's top-left cell
+    std::string bytes;
     int cols = 0, rows = 0;  // the cells it covers
-    int scale = 0;      // the whole factor (1, 2, ...) or 0 when reduced
+    int scale = 0;      // the whole factor (1, 2, ...); 0 when reduced or the cells unknown
+    int width = 0, height = 0;  // pixel protocols: the image's pixels (sixel: before
+                                // its padding to whole bands); symbols: the dots
 };
 
 // Encodes the screen. False with the reason (chafa missing, say); symbols
-// never fail.
+// never fail. Sizes out of bounds are brought into them (at most 4096 cells
+// across and down, cells of at most 512 pixels, a whole factor of at most 8).
 bool encode(const gfx::Screen& screen, const PictureRequest& request, Picture* out,
             std::string* why);
 
 // The screen at 1x as one sixel image (the convert mode's -T sixel), 640 x 402
 // (padded to whole sixel bands with background rows).
 bool encode_sixel_1x(const gfx::Screen& screen, std::string* out, std::string* why);
+
+// True when sixel pictures can be made (chafa loads); else false with the
+// reason. kitty, iTerm2 and symbols need no library.
+bool sixel_available(std::string* why);
+
+// Tests: chafa is loaded from this library name instead (a missing one acts
+// as a machine without chafa); the first answer is forgotten.
+void use_chafa_library_for_test(const char* name);
 
 }  // namespace term

@@ -17,7 +17,8 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 
 # The fixed files, the source's pictures and examples under the doc folder.
 expected=$({
-    printf '%s\n' bin/gcopym bin/plotview share/doc/plotview/LICENSE \
+    printf '%s\n' bin/gcopym bin/plotview share/bash-completion/completions/plotview \
+        share/doc/plotview/LICENSE \
         share/doc/plotview/LICENSES/Hershey.txt share/doc/plotview/LICENSES/Spleen.txt \
         share/doc/plotview/README.md share/doc/plotview/examples/README.md \
         share/man/man1/gcopym.1 share/man/man1/plotview.1

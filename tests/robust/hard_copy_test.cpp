@@ -277,8 +277,8 @@ TEST_P(ImplicitPrnLink, FollowsOnlyUnderTheProtectedSymlinkRule) {
     ASSERT_EQ(::chown(sb.dir().c_str(), c.dir_owner, c.dir_owner), 0);
     ASSERT_EQ(::chmod(sb.dir().c_str(), c.shared_dir ? 01777 : 0755), 0);
     const auto r = robust::run_plot(sb, plot, "cce", {"PLOTVIEW_PRN="});
-    ::chmod(sb.dir().c_str(), 0700);
-    ::chown(sb.dir().c_str(), 0, 0);
+    EXPECT_EQ(::chmod(sb.dir().c_str(), 0700), 0);
+    EXPECT_EQ(::chown(sb.dir().c_str(), 0, 0), 0);
     if (c.followed) {
         robust::expect_clean_end(r, "cce");
         EXPECT_EQ(sb.read("elsewhere/printer"), "PAGE\r\fPAGE\r\f");
