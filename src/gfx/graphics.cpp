@@ -43,6 +43,10 @@ void presenter_settle() {
     if (g.presenter && g.presenter->settle) g.presenter->settle();
 }
 
+const char* why_not_shown() {
+    return g.presenter && g.presenter->not_shown ? g.presenter->not_shown() : "";
+}
+
 void presenter_turn() {
     if (g.presenter && !g.presenter->tick()) g.closed = true;
 }

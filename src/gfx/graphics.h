@@ -30,12 +30,19 @@ struct Presenter {
     // The picture waits for keys: the viewer is settled, shown or given up
     // (within the presenter's own time limit). May be null.
     void (*settle)() = nullptr;
+    // Why the screen is not shown (no window and no terminal picture): a short
+    // reason, "" when there is none to tell; null while it is shown. May be null.
+    const char* (*not_shown)() = nullptr;
 };
 void set_presenter(const Presenter* presenter);
 
 // Lets the presenter settle (before the end-of-run prompt says whether there
 // is a window).
 void presenter_settle();
+
+// Why the screen is not shown, as the presenter tells: null while it is
+// shown; "" without a presenter or a reason.
+const char* why_not_shown();
 
 // Names what is shown, for the presenter.
 void set_caption(const char* name);

@@ -33,6 +33,9 @@ struct Console {
     termios raw_termios{};
     const KeySource* extra_source = nullptr;
     void (*output_observer)(const char*, std::size_t) = nullptr;
+    void (*output_filter)(const char*, std::size_t) = nullptr;
+    std::string keys_ahead;      // given back by give_keys, not yet read
+    std::size_t keys_ahead_read = 0;
     int status_at_end = 0;       // the status of a run that ends well
 } st;
 
@@ -94,8 +97,15 @@ void check_stdout() {
     }
 }
 
+// A key given back by give_keys, or -1.
+int key_ahead() {
+    if (st.keys_ahead_read == st.keys_ahead.size()) return -1;
+    return static_cast<unsigned char>(st.keys_ahead[st.keys_ahead_read++]);
+}
+
 // One byte from stdin: the byte, or -1 at end of input.
 int read_stdin_byte() {
+    if (const int k = key_ahead(); k >= 0) return k;
     unsigned char c;
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);
@@ -124,8 +134,13 @@ void start_up() {
     std::atexit(check_stdout);
 }
 
-void write(const char* bytes, std::size_t n) {
+void write_through(const char* bytes, std::size_t n) {
     if (std::fwrite(bytes, 1, n, stdout) != n) stdout_failed(errno);
+}
+
+void write(const char* bytes, std::size_t n) {
+    if (st.output_filter) st.output_filter(bytes, n);
+    else write_through(bytes, n);
     if (st.output_observer) st.output_observer(bytes, n);
 }
 
@@ -217,8 +232,17 @@ void set_output_observer(void (*observer)(const char*, std::size_t)) {
     st.output_observer = observer;
 }
 
+void set_output_filter(void (*filter)(const char*, std::size_t)) { st.output_filter = filter; }
+
+void give_keys(const char* bytes, std::size_t n) {
+    st.keys_ahead.erase(0, st.keys_ahead_read);
+    st.keys_ahead_read = 0;
+    st.keys_ahead.append(bytes, n);
+}
+
 int getch() {
     flush_stdout();
+    if (const int k = key_ahead(); k >= 0) return translate(k);
     for (;;) {
         if (st.extra_source) {
             bool closed = false;

@@ -74,4 +74,14 @@ bool has_key_source();  // a window has been opened and gives keys
 // Observer of console output (the window's text layer).
 void set_output_observer(void (*observer)(const char* bytes, std::size_t n));
 
+// Rewriter of console output (the terminal picture, whose text screen lies
+// below it): while set, write hands it the bytes instead of writing them,
+// and it writes what it makes of them with write_through.
+void set_output_filter(void (*filter)(const char* bytes, std::size_t n));
+void write_through(const char* bytes, std::size_t n);
+
+// Keys read from the terminal ahead of the run (typed while the terminal
+// was being asked something): getch and read_word take them first, in order.
+void give_keys(const char* bytes, std::size_t n);
+
 }  // namespace con

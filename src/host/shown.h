@@ -3,6 +3,7 @@
 // nothing; other bytes, UTF-8 included, pass unchanged.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace msg {
 
@@ -27,6 +28,38 @@ inline std::string shown(const std::string& text) {
         }
     }
     return out;
+}
+
+// Text as one word the shell takes back unchanged: as it is when it holds
+// only characters no shell treats specially, in single quotes otherwise, and
+// in $'...' with C escapes when it holds control bytes (so that the message
+// stays on one line).
+inline std::string shell_word(const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    bool plain = !text.empty() && text[0] != '~', controls = false;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) controls = true;
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c >= 0x80 || std::string_view("_-./+,:@%=").find(ch) != std::string_view::npos;
+        if (!safe) plain = false;
+    }
+    if (plain) return text;
+    std::string out = controls ? "$'" : "'";
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (!controls) {
+            out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            if (ch == '\'' || ch == '\\') out += '\\';
+            out += ch;
+        }
+    }
+    return out + "'";
 }
 
 }  // namespace msg

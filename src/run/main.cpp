@@ -1,9 +1,11 @@
-// Program entry: the window (when the build has one) presents the screen.
+// Program entry: the screen is presented in the window (when the build has
+// one and a display can be used), else in the terminal.
 #include "gfx/graphics.h"
 #include "run/run_driver.h"
+#include "term/term_presenter.h"
 #include "window/window.h"
 
 int main(int argc, char** argv) {
-    gfx::set_presenter(win::presenter());
+    gfx::set_presenter(term::presenter(win::presenter()));
     return pv::run_main(argc, argv);
 }

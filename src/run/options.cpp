@@ -53,7 +53,10 @@ const char help_text[] =
     "      --version      the version\n"
     "\n"
     "Environment: PLOTVIEW_PRN printer device (path or |command, default ./PRN);\n"
-    "PLOTVIEW_INKS screen or mono instead of the inks readable on white paper.\n";
+    "PLOTVIEW_INKS screen or mono instead of the inks readable on white paper;\n"
+    "PLOTVIEW_TERM the picture in a terminal without a window: auto (default: the\n"
+    "terminal is asked), sixel, kitty, iterm, symbols (coloured Unicode) or off.\n"
+    "Without a window the picture stands at the top of the terminal, the prompts below.\n";
 
 namespace {
 

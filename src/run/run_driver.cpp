@@ -41,16 +41,21 @@ bool headless_by_request() {
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
-// Someone at a terminal without a window would otherwise see only the prompt:
-// one line tells how to get the picture. It follows the prompt (which clears
-// the terminal first), on a line of its own.
+// Someone at a terminal who sees no picture (no window, and none in the
+// terminal) would otherwise see only the prompt: one line tells why and how
+// to get it. It follows the prompt (which clears the terminal first), on a
+// line of its own, and names the file as the shell would take it.
 void tell_no_window(const std::string& name) {
     if (con::has_key_source() || headless_by_request() || !con::output_is_terminal()) return;
+    const char* why = gfx::why_not_shown();
+    if (!why) return;
     con::flush();
+    const std::string file = msg::shell_word(name);
     std::fprintf(stderr,
-                 "%splotview: %s: no window to show it: type c for a hard copy, or convert "
-                 "with plotview -o out.png FILE\n",
-                 con::errors_to_terminal() ? "\n" : "", msg::shown(name).c_str());
+                 "%splotview: %s: no window to show it%s%s: type c for a hard copy, or convert "
+                 "with plotview -o out.png %s\n",
+                 con::errors_to_terminal() ? "\n" : "", msg::shown(name).c_str(),
+                 *why ? ", " : "", why, file.c_str());
 }
 
 // The message on stdout, and the reason on stderr.

@@ -67,6 +67,7 @@ void page() {
         return;
     }
     con::write("\x1b[2J     Press <ret> key. ");
+    gfx::presenter_settle();  // the page is complete: the presenter shows it now
     while (con::getche() != 13) {
     }
     con::write("\x1b[2J");

@@ -46,13 +46,15 @@ struct PtyOptions {
     std::vector<std::string> env;
     bool errors_on_pty = false;
     std::vector<int> ignored = {};  // signals plotview starts with ignored
+    winsize size{};                 // the terminal's size in cells and pixels
 };
 
 class PtyRun {
 public:
     PtyRun(const e2e::Sandbox& sb, const std::vector<std::string>& args, Tty tty,
            const PtyOptions& options = {}) {
-        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        winsize size = options.size;
+        if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
         termios t;
         ::tcgetattr(slave_, &t);
         t.c_lflag |= ICANON | ECHO | ISIG;
@@ -230,6 +232,16 @@ public:
         ::ioctl(slave_, FIONREAD, &n);
         return n;
     }
+
+    // Bytes plotview has written that the test has not read yet.
+    int pending_output() const {
+        int n = -1;
+        ::ioctl(master_, FIONREAD, &n);
+        return n;
+    }
+
+    // The terminal resized, as a terminal window does (the kernel sends SIGWINCH).
+    void resize(const winsize& size) const { ::ioctl(master_, TIOCSWINSZ, &size); }
 
     void close_master() {
         if (master_ >= 0) ::close(master_);

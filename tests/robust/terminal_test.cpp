@@ -198,9 +198,10 @@ struct CommandLineCase {
 
 // Made when the tests are registered, after the prompts' strings exist.
 std::vector<CommandLineCase> command_line_cases() {
+    // The pty's TERM=vt100 shows no picture either: the line says so.
     const std::string no_window_line =
-        "plotview: plot.plt: no window to show it: type c for a hard copy, or convert with "
-        "plotview -o out.png FILE\n";
+        "plotview: plot.plt: no window to show it, and the terminal (TERM=vt100) shows no "
+        "colours: type c for a hard copy, or convert with plotview -o out.png plot.plt\n";
     return {
         {"DashReadsStdinAndTakesKeysFromTheTerminal", {"-"}, Tty::controlling, {"plot.plt", {}},
          {{page_prompt, "\r"}, {end_prompt, "ce"}}, end_prompt + "ce\r\n", "", 1},
@@ -221,8 +222,8 @@ std::vector<CommandLineCase> command_line_cases() {
         // session bus: SDL's attempt to start one leaks in libdbus.)
         {"UnreachableDisplaySaysHowToGetThePicture", {"flat.plt"}, Tty::controlling,
          {"", {"SDL_VIDEODRIVER", "DISPLAY=:59999", "DBUS_SESSION_BUS_ADDRESS=disabled:"}}, {{end_prompt, "e"}}, end_prompt + "e\r\n",
-         "plotview: flat.plt: no window to show it: type c for a hard copy, or convert with "
-         "plotview -o out.png FILE\n",
+         "plotview: flat.plt: no window to show it, and the terminal (TERM=vt100) shows no "
+         "colours: type c for a hard copy, or convert with plotview -o out.png flat.plt\n",
          0},
         {"OffscreenDriverSaysNothing", {"plot.plt"}, Tty::controlling,
          {"", {"SDL_VIDEODRIVER=offscreen"}}, {{page_prompt, "\r"}, {end_prompt, "e"}},

@@ -1,0 +1,146 @@
+// The picture writer: encodes the screen for the terminal's size and writes it at
+// the top, redrawing the text below or keeping the cursor. Relies on the encoder and
+// a writer thread, so that a slow terminal never holds up drawing; one at a time.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "host/console.h"
+#include "term/picture.h"
+#include "term/term_state.h"
+#include "term/terminal_query.h"
+
+namespace term {
+
+namespace {
+
+// Rows kept free below the picture: the prompt's line and the line the
+// shell's prompt starts on after the run (and a second text line, as the
+// name prompt's).
+constexpr int text_rows = 3;
+
+PictureRequest request_now() {
+    const Size size = terminal_size();
+    PictureRequest r;
+    r.protocol = ts.choice.protocol;
+    r.tmux = ts.choice.tmux;
+    r.truecolor = ts.choice.truecolor;
+    r.braille = ts.choice.braille;
+    r.max_cols = size.cols > 0 ? size.cols : 80;
+    const int rows = size.rows > 0 ? size.rows : 24;
+    r.max_rows = rows > text_rows ? rows - text_rows : 1;
+    if (size.width > 0 && size.height > 0 && size.cols > 0 && size.rows > 0) {
+        r.cell_w = size.width / size.cols;
+        r.cell_h = size.height / size.rows;
+    } else {
+        r.cell_w = ts.asked_cell_w;
+        r.cell_h = ts.asked_cell_h;
+    }
+    // A sixel image larger than the terminal takes would not be shown at all.
+    if (r.protocol == Protocol::sixel && r.cell_w > 0 && r.cell_h > 0 && ts.graphics_w > 0) {
+        r.max_cols = std::max(1, std::min(r.max_cols, ts.graphics_w / r.cell_w));
+        r.max_rows = std::max(1, std::min(r.max_rows, ts.graphics_h / r.cell_h));
+    }
+    return r;
+}
+
+void set_restore(const std::string& s) {
+    const std::size_t n = std::min(s.size(), sizeof ts.restore);
+    std::memcpy(ts.restore, s.data(), n);
+    ts.restore_len = static_cast<int>(n);
+}
+
+void encode_and_write(const gfx::Screen& screen, bool full) {
+    PictureRequest request = request_now();
+    Picture pic;
+    std::string why;
+    if (!encode(screen, request, &pic, &why)) {
+        // A pixel protocol that cannot be drawn (chafa missing, say): symbols.
+        std::fprintf(stderr, "plotview: %s; the picture is drawn in symbols\n", why.c_str());
+        ts.choice.protocol = request.protocol = Protocol::symbols;
+        if (!encode(screen, request, &pic, &why)) return;
+    }
+    // kitty keeps every image placed: the last one goes first (not through
+    // tmux, where it stays under the new one).
+    const std::string clear_old =
+        request.protocol == Protocol::kitty && !request.tmux ? "\x1b_Ga=d,d=a,q=2\x1b\\" : "";
+    full = full || pic.rows != ts.picture_rows;
+    ts.picture_rows = pic.rows;
+    std::string out;
+    if (full) {
+        out = "\x1b[H\x1b[2J" + clear_old + pic.bytes + row_start(pic.rows + 1) + "\x1b[J" +
+              ts.text.text;
+        set_restore("\x1b\\\x1b[0m" + row_start(pic.rows + 1));
+    } else {
+        out = "\x1b" "7\x1b[H" + clear_old + pic.bytes + "\x1b" "8";
+        set_restore("\x1b\\\x1b[0m\x1b" "8");
+    }
+    ts.writing = true;
+    write_all(out.data(), out.size());
+    ts.writing = false;
+}
+
+void writer_loop() {
+    std::unique_lock<std::mutex> hold(ts.lock);
+    if (ts.busy) {  // chafa is loaded while the file is drawn, not at its end
+        std::string why;
+        sixel_available(&why);
+        ts.busy = false;
+        ts.changed.notify_all();
+    }
+    for (;;) {
+        ts.changed.wait(hold, [] { return ts.job; });
+        ts.job = false;
+        const bool full = ts.job_full;
+        hold.unlock();
+        encode_and_write(ts.job_screen, full);
+        hold.lock();
+        ts.busy = false;
+        ts.changed.notify_all();
+    }
+}
+
+}  // namespace
+
+void start_writer() {
+    if (ts.writer_started) return;
+    ts.writer_started = true;
+    // Signals are taken by the main thread, whose handlers know the console.
+    ts.busy = ts.choice.protocol == Protocol::sixel;
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    std::thread(writer_loop).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void wait_idle() {
+    std::unique_lock<std::mutex> hold(ts.lock);
+    ts.changed.wait(hold, [] { return !ts.busy; });
+}
+
+void show_now(bool full) {
+    wait_idle();
+    con::flush();
+    ts.shown_draws = gfx::draw_count;
+    encode_and_write(gfx::screen(), full);
+}
+
+bool show_in_background(bool full) {
+    const std::lock_guard<std::mutex> hold(ts.lock);
+    if (ts.busy) return false;
+    con::flush();  // the text written so far goes out ahead of the picture
+    std::memcpy(&ts.job_screen, &gfx::screen(), sizeof ts.job_screen);
+    ts.shown_draws = gfx::draw_count;
+    ts.job_full = full;
+    ts.job = ts.busy = true;
+    ts.changed.notify_all();
+    return true;
+}
+
+}  // namespace term

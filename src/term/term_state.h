@@ -1,0 +1,58 @@
+// The terminal presenter's record and the picture writer's functions.
+// Relies on the choice, the text screen and the graphics layer's screen;
+// limits: one terminal, standard output.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "gfx/graphics.h"
+#include "term/term_choice.h"
+#include "term/text_below.h"
+
+namespace term {
+
+enum class Mode { before_start, window, terminal, none };
+
+struct TermState {
+    const gfx::Presenter* window = nullptr;
+    Mode mode = Mode::before_start;
+    Choice choice;
+    int asked_cell_w = 0, asked_cell_h = 0;  // from the terminal's answer
+    int graphics_w = 0, graphics_h = 0;      // the largest sixel image it takes
+    TextBelow text;
+    // The picture as last written (the writer's while it works).
+    int picture_rows = 0;                   // 0: none yet
+    std::uint32_t shown_draws = 0;          // gfx::draw_count it shows
+    long long next_update_ms = 0;           // earliest update while drawing
+    // A resize, from the signal handler.
+    std::atomic<bool> resized{false};
+    int wake_pipe[2] = {-1, -1};
+    // What the terminating signals' clean-up writes while a picture is being
+    // written (it ends the image and puts the cursor back below it).
+    std::atomic<bool> writing{false};
+    char restore[64] = {};
+    std::atomic<int> restore_len{0};
+    // The writer thread: encodes and writes one picture at a time.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool job = false, busy = false;
+    bool job_full = false;
+    gfx::Screen job_screen{};
+    bool writer_started = false;
+};
+// Never destroyed: the writer and the signal handler may reach it at exit.
+extern TermState& ts;
+
+// Picture writer (term_show.cpp).
+void start_writer();
+void wait_idle();
+// Shows the screen now on the calling thread (full: the whole terminal
+// redrawn; else the picture only, the text left as it is).
+void show_now(bool full);
+// Hands the screen to the writer thread; false when it is still busy.
+bool show_in_background(bool full);
+
+}  // namespace term

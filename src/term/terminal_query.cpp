@@ -1,0 +1,154 @@
+// The terminal query: sends it, reads the answer within a time limit, and keeps
+// every other byte read meanwhile as keys, in order. Relies on POSIX poll, read,
+// write and TIOCGWINSZ; limits: answers are recognised in their standard forms only.
+#include "term/terminal_query.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace term {
+
+const char query_bytes[] =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[?2;1S\x1b[c";
+
+namespace {
+
+// The numbers of a CSI sequence's parameters ("62;4" gives 62 and 4).
+std::vector<int> numbers(std::string_view params) {
+    std::vector<int> out(1, 0);
+    for (const char c : params) {
+        if (c == ';') out.push_back(0);
+        else if (c >= '0' && c <= '9' && out.back() < 100000) out.back() = out.back() * 10 + (c - '0');
+    }
+    return out;
+}
+
+enum class Scan { answer, not_answer, short_of_bytes };
+
+// Looks at the sequence at b[i] (an ESC): an answer it takes into *r (with
+// its length in *len), something else, or cut short by the end of b.
+Scan scan_answer(std::string_view b, std::size_t i, Reply* r, std::size_t* len) {
+    if (i + 1 >= b.size()) return Scan::short_of_bytes;
+    if (b[i + 1] == '_') {  // kitty: ESC _ G ... ESC backslash
+        if (i + 2 >= b.size()) return Scan::short_of_bytes;
+        if (b[i + 2] != 'G') return Scan::not_answer;
+        const std::size_t end = b.find("\x1b\\", i + 3);
+        if (end == std::string_view::npos) return b.size() - i < 512 ? Scan::short_of_bytes : Scan::not_answer;
+        const std::string_view body = b.substr(i + 3, end - i - 3);
+        const std::size_t semi = body.find(';');
+        if (semi != std::string_view::npos && body.substr(semi + 1) == "OK") r->answer.kitty = true;
+        *len = end + 2 - i;
+        return Scan::answer;
+    }
+    if (b[i + 1] != '[') return Scan::not_answer;
+    std::size_t k = i + 2;
+    const bool private_mark = k < b.size() && b[k] == '?';
+    if (private_mark) ++k;
+    while (k < b.size() && ((b[k] >= '0' && b[k] <= '9') || b[k] == ';')) {
+        if (k - i > 64) return Scan::not_answer;
+        ++k;
+    }
+    if (k >= b.size()) return Scan::short_of_bytes;
+    const std::vector<int> n = numbers(b.substr(i + 2 + (private_mark ? 1 : 0), k - i - 2 - (private_mark ? 1 : 0)));
+    if (private_mark && b[k] == 'c') {
+        r->answer.answered = true;
+        for (std::size_t j = 1; j < n.size(); ++j)
+            if (n[j] == 4) r->answer.sixel = true;
+        r->complete = true;
+    } else if (private_mark && b[k] == 'S' && n.size() == 4 && n[0] == 2 && n[1] == 0) {
+        r->graphics_w = n[2];  // XTSMGRAPHICS: the largest sixel image
+        r->graphics_h = n[3];
+    } else if (!private_mark && b[k] == 't' && n.size() == 3 && (n[0] == 6 || n[0] == 4)) {
+        (n[0] == 6 ? r->cell_h : r->area_h) = n[1];
+        (n[0] == 6 ? r->cell_w : r->area_w) = n[2];
+    } else {
+        return Scan::not_answer;
+    }
+    *len = k + 1 - i;
+    return Scan::answer;
+}
+
+}  // namespace
+
+long long now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void write_all(const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(STDOUT_FILENO, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+Reply parse_reply(const std::string& bytes, bool at_end, std::size_t* pending) {
+    Reply r;
+    *pending = 0;
+    const std::string_view b = bytes;
+    for (std::size_t i = 0; i < b.size();) {
+        if (r.complete) {  // what follows the last answer is keys
+            r.keys.append(b.substr(i));
+            break;
+        }
+        std::size_t len = 0;
+        const Scan s = b[i] == '\x1b' ? scan_answer(b, i, &r, &len) : Scan::not_answer;
+        if (s == Scan::answer) {
+            i += len;
+        } else if (s == Scan::short_of_bytes && !at_end) {
+            *pending = b.size() - i;
+            break;
+        } else {
+            r.keys.push_back(b[i++]);
+        }
+    }
+    return r;
+}
+
+Reply ask_terminal(int limit_ms) {
+    write_all(query_bytes, sizeof query_bytes - 1);
+    const long long deadline = now_ms() + limit_ms;
+    std::string got;
+    std::size_t pending = 0;
+    for (;;) {
+        const Reply r = parse_reply(got, false, &pending);
+        if (r.complete) return r;
+        const long long left = deadline - now_ms();
+        if (left <= 0) break;
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(p.revents & POLLIN)) break;
+        char buf[512];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return parse_reply(got, true, &pending);
+}
+
+Size terminal_size() {
+    Size s;
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
+        s.cols = ws.ws_col;
+        s.rows = ws.ws_row;
+        s.width = ws.ws_xpixel;
+        s.height = ws.ws_ypixel;
+    }
+    return s;
+}
+
+}  // namespace term

@@ -1,0 +1,220 @@
+// The terminal picture on a pty: answered and unanswered queries, keys among the
+// answer, no picture where none is drawn, pipes as before, a signal mid-picture.
+// Relies on the robustness tests' pty runner; limits: pixels are the terminals' tests'.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pty_run.h"
+#include "robust_support.h"
+#include "term/terminal_query.h"
+
+namespace {
+
+using robust::end_prompt;
+using robust::page_prompt;
+using robust::PtyOptions;
+using robust::PtyRun;
+using robust::Tty;
+
+// Two pages of single-pixel lines in the pens' colours.
+const char two_pages[] = "J2\nM100,100\nD2000,1500\nJ5\nM300,900\nD2200,900\n/\nJ7\nM500,200\nD500,1700\n";
+
+const char sixel_start[] = "\x1bP";
+const char braille_or_blocks[] = "\xe2";  // U+2800 braille or U+2580 blocks lead with 0xE2
+
+PtyOptions terminal(const std::vector<std::string>& env, unsigned short cols = 120,
+                    unsigned short rows = 40, unsigned short xpixel = 0, unsigned short ypixel = 0) {
+    PtyOptions o;
+    o.env = env;
+    o.size = winsize{rows, cols, xpixel, ypixel};
+    return o;
+}
+
+// How a run's output ends on a terminal: the end prompt, the echoed e, the
+// line feed that puts the shell's prompt below.
+void expect_ends_at_the_prompt(PtyRun& run) {
+    const int status = run.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string tail = end_prompt.substr(4) + "e\r\n";
+    ASSERT_GE(run.out.size(), tail.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+    robust::expect_same_settings(run.settings(), run.original());
+}
+
+TEST(TermPty, ATerminalThatNeverAnswersGetsSymbolsAndNoKeyIsLost) {
+    e2e::Sandbox sb;
+    sb.write("two.plt", two_pages);
+    PtyRun run(sb, {"two.plt"}, Tty::controlling, terminal({"TERM=xterm-256color"}));
+    ASSERT_TRUE(run.read_until(term::query_bytes));
+    const auto asked = std::chrono::steady_clock::now();
+    run.type("\re");  // both prompts' keys, typed while plotview waits for an answer
+    ASSERT_TRUE(run.read_until(braille_or_blocks, 10000));
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(waited, std::chrono::seconds(5));  // the limit (0.5 s) and then some
+    expect_ends_at_the_prompt(run);
+    EXPECT_NE(run.out.find("Press <ret> key."), std::string::npos);
+    EXPECT_EQ(run.out.find(sixel_start), std::string::npos);
+    EXPECT_EQ(run.err(), "");
+}
+
+struct AnswerCase {
+    const char* name;
+    const char* answer;
+    const char* picture_starts;  // in the output after the query
+    const char* not_in_output;
+};
+
+class TermAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(TermAnswers, TheAnswerChoosesAndTheKeysAroundItStayKeys) {
+    const AnswerCase& c = GetParam();
+    e2e::Sandbox sb;
+    sb.write("two.plt", two_pages);
+    // 10 x 20 pixel cells.
+    PtyRun run(sb, {"two.plt"}, Tty::controlling,
+               terminal({"TERM=xterm-256color"}, 120, 50, 1200, 1000));
+    ASSERT_TRUE(run.read_until(term::query_bytes));
+    run.type(std::string("\r") + c.answer + "e");
+    ASSERT_TRUE(run.read_until(c.picture_starts));
+    expect_ends_at_the_prompt(run);
+    const std::size_t after_query = run.out.find(term::query_bytes) + std::strlen(term::query_bytes);
+    EXPECT_EQ(run.out.find(c.not_in_output, after_query), std::string::npos);
+    // Both pages were shown: the first before its prompt, the second after.
+    const std::size_t first = run.out.find(c.picture_starts);
+    const std::size_t prompt = run.out.find("Press <ret> key.");
+    ASSERT_NE(prompt, std::string::npos);
+    EXPECT_LT(first, prompt);
+    EXPECT_NE(run.out.find(c.picture_starts, prompt), std::string::npos);
+    EXPECT_EQ(run.err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TermAnswers,
+    ::testing::Values(
+        AnswerCase{"Sixel", "\x1b[6;20;10t\x1b[?63;1;2;4;6;9;15;22c", sixel_start, "\x1b_G"},
+        AnswerCase{"Kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", "\x1b_Gf=100,a=T", sixel_start},
+        AnswerCase{"NeitherGivesSymbols", "\x1b[?62;22c", braille_or_blocks, sixel_start}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Today's bytes: the prompts and the echoed keys, nothing else.
+std::string plain_pty_output() {
+    return page_prompt + "\r" + "\x1b[2J" + end_prompt + "e\r\n";
+}
+
+struct NoPictureCase {
+    const char* name;
+    std::vector<std::string> env;
+    const char* why;  // in the no-window line
+};
+
+class TermNoPicture : public ::testing::TestWithParam<NoPictureCase> {};
+
+TEST_P(TermNoPicture, OutputAsBeforeAndTheLineSaysWhy) {
+    const NoPictureCase& c = GetParam();
+    e2e::Sandbox sb;
+    sb.write("my plot.plt", two_pages);
+    PtyOptions o = terminal(c.env);
+    o.env.push_back("SDL_VIDEODRIVER");
+    PtyRun run(sb, {"my plot.plt"}, Tty::controlling, o);
+    ASSERT_TRUE(run.read_until(page_prompt));
+    run.type("\r");
+    ASSERT_TRUE(run.read_until(end_prompt));
+    run.type("e");
+    ASSERT_GE(run.wait_exit(), 0);
+    EXPECT_EQ(run.out, plain_pty_output());
+    EXPECT_EQ(run.err(), std::string("plotview: my plot.plt: no window to show it, ") + c.why +
+                             ": type c for a hard copy, or convert with plotview -o out.png "
+                             "'my plot.plt'\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TermNoPicture,
+    ::testing::Values(
+        NoPictureCase{"Dumb", {"TERM=dumb"}, "and the terminal (TERM=dumb) shows no picture"},
+        NoPictureCase{"Off", {"TERM=xterm-kitty", "PLOTVIEW_TERM=off"},
+                      "and PLOTVIEW_TERM=off keeps it out of the terminal"},
+        NoPictureCase{"Monochrome", {"TERM=vt220"}, "and the terminal (TERM=vt220) shows no colours"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TermPty, ABadSettingSaysSoOnceAndGoesOnWithAuto) {
+    e2e::Sandbox sb;
+    sb.write("two.plt", two_pages);
+    PtyRun run(sb, {"two.plt"}, Tty::controlling,
+               terminal({"TERM=xterm-256color", "PLOTVIEW_TERM=sixels"}));
+    ASSERT_TRUE(run.read_until(term::query_bytes));  // auto asks
+    run.type("\x1b[?62;22c\re");
+    expect_ends_at_the_prompt(run);
+    EXPECT_EQ(run.err(),
+              "plotview: PLOTVIEW_TERM=sixels: not one of auto, sixel, kitty, iterm, symbols, off; "
+              "using auto\n");
+}
+
+// Into a pipe or a file, on any terminal setting: the bytes of before.
+TEST(TermPipe, PipeAndFileGetTheBytesOfBefore) {
+    e2e::Sandbox sb;
+    std::ifstream example(EXAMPLES_DIR "/graph.plt", std::ios::binary);
+    sb.write("graph.plt", std::string(std::istreambuf_iterator<char>(example), {}));
+    const std::string before =
+        "\x1b[2J     Press <ret> key. \r\x1b[2J\x1b[2J    Press  <e> for exit  <c> for hard-copy e";
+    for (const char* setting : {"PLOTVIEW_TERM=sixel", "PLOTVIEW_TERM=auto", "TERM=xterm-kitty"}) {
+        const e2e::Result piped = sb.run({"graph.plt"}, "\ne", {setting, "SDL_VIDEODRIVER"});
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.out, before) << setting;
+        EXPECT_EQ(piped.err, "");
+        const e2e::Result filed = sb.run({"graph.plt"}, "\ne", {setting, "SDL_VIDEODRIVER"},
+                                         {"sh", "-c", "\"$0\" \"$@\" > out.txt"});
+        EXPECT_EQ(filed.status, 0);
+        EXPECT_EQ(sb.read("out.txt"), before) << setting;
+    }
+}
+
+// A signal while the picture is being written: the terminal that stops
+// reading holds plotview in the middle of it. The image is ended, the cursor
+// put below it and the settings restored.
+TEST(TermPty, ASignalInThePictureRestoresTheTerminal) {
+    e2e::Sandbox sb;
+    std::string dense = "J2\n";
+    for (long long i = 0; i < 3000; ++i)
+        dense += "J" + std::to_string(1 + i % 7) + "\nM" + std::to_string(i * 7919 % 2500) + "," +
+                 std::to_string(i * 104729 % 1800) + "\nD" + std::to_string(i * 15485863 % 2500) +
+                 "," + std::to_string(i * 32452843 % 1800) + "\n";
+    sb.write("dense.plt", dense);
+    // 10 x 20 cells, room for the picture at 3x.
+    PtyRun run(sb, {"dense.plt"}, Tty::controlling,
+               terminal({"TERM=xterm-256color", "PLOTVIEW_TERM=sixel"}, 200, 70, 2000, 1400));
+    ASSERT_TRUE(run.read_until(sixel_start));
+    // Nothing is read now; once the terminal's buffer is full, plotview
+    // waits in the middle of the picture. Then the signal; then reading
+    // again lets it finish.
+    const int buffered = [&] {
+        int before = -1;
+        for (int same = 0; same < 50; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            const int now = run.pending_output();
+            same = now == before ? same + 1 : 0;
+            before = now;
+        }
+        return before;
+    }();
+    ASSERT_GT(buffered, 0);
+    run.signal(SIGTERM);
+    const int status = run.wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    robust::expect_same_settings(run.settings(), run.original());
+    const std::size_t start = run.out.find(sixel_start);
+    const std::size_t end = run.out.find("\x1b\\", start);
+    ASSERT_NE(end, std::string::npos);
+    // The first string terminator is the clean-up's: the image was cut short.
+    EXPECT_EQ(run.out.substr(end, 8), "\x1b\\\x1b[0m\x1b[") << run.out.substr(end, 40);
+    EXPECT_EQ(run.out.find(end_prompt), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The terminal picture inside tmux: coloured symbols read back by capture-pane -e.
+// Relies on tmux on a private socket and the term tests' cell reader;
+// limits: the eight palette colours.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "term_support.h"
+
+namespace {
+
+// Runs a command and gives its standard output.
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST(TermTmux, EverySinglePixelLineShowsInItsColour) {
+    e2e::Sandbox sb;
+    // Pens J1..J7: white, yellow, cyan, green, magenta, red, blue. Cyan is
+    // vertical, green horizontal; the others slant.
+    sb.write("lines.plt",
+             "J2\nM100,100\nD2400,1700\nJ3\nM1250,50\nD1250,1750\nJ4\nM50,900\nD2450,900\n"
+             "J5\nM300,300\nD600,1500\nJ6\nM2000,100\nD1500,1700\nJ7\nM100,1700\nD900,1300\n");
+    sb.write("run.sh", std::string("unset DISPLAY\n\"") + PLOTVIEW_BIN +
+                           "\" lines.plt 2>err.txt\necho $? > status.tmp && mv status.tmp status.txt\n"
+                           "exec sleep 600\n");
+    const std::string tmux = "tmux -L plotview-" + std::to_string(::getpid()) + " -f /dev/null";
+    ASSERT_EQ(std::system((tmux + " new-session -d -x 200 -y 60 -s t -c '" + sb.dir() +
+                           "' 'env -u SDL_VIDEODRIVER sh run.sh'")
+                              .c_str()),
+              0);
+    struct Kill {
+        std::string tmux;
+        ~Kill() { [[maybe_unused]] const int r = std::system((tmux + " kill-server").c_str()); }
+    } kill{tmux};
+    std::string screen;
+    for (int tries = 0; tries < 600; ++tries) {  // the prompt's bytes, as tmux shows them
+        screen = output_of(tmux + " capture-pane -p -e -t t");
+        if (screen.find("Press  <e> for exit") != std::string::npos) break;
+        ::usleep(50000);
+    }
+    ASSERT_NE(screen.find("Press  <e> for exit"), std::string::npos) << screen;
+    // The cells, the prompt's row and, per colour, the cells its symbols take.
+    const termtest::Cells cells = termtest::cells_of(screen);
+    std::map<long, std::vector<std::pair<int, int>>> at;
+    int prompt_row = -1, last_picture_row = -1;
+    for (int row = 0; row < static_cast<int>(cells.rows.size()); ++row) {
+        std::string text;
+        for (const termtest::Cell& c : cells.rows[row]) text.push_back(c.ch < 0x80 ? static_cast<char>(c.ch) : '#');
+        if (text.find("Press  <e>") != std::string::npos) {
+            prompt_row = row;
+            continue;
+        }
+        for (int col = 0; col < static_cast<int>(cells.rows[row].size()); ++col) {
+            const termtest::Cell& c = cells.rows[row][col];
+            if (c.ch == U' ') continue;
+            at[c.fg].push_back({row, col});
+            last_picture_row = row;
+        }
+    }
+    // The prompt on the text screen below the picture.
+    EXPECT_GT(prompt_row, last_picture_row);
+    EXPECT_LE(prompt_row, last_picture_row + 3);
+    int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
+    for (const auto& [row, col] : at[0xFFFFFF]) {  // the white frame spans the picture
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+        left = std::min(left, col);
+        right = std::max(right, col);
+    }
+    ASSERT_GT(bottom - top, 10);
+    for (const long fg : {0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF})
+        EXPECT_GE(at[fg].size(), 5u) << "colour " << std::hex << fg;
+    // The horizontal green line: one row, nearly the frame's width, every
+    // column of it lit.
+    std::map<int, int> green_rows, cyan_cols;
+    for (const auto& [row, col] : at[0x00FF00]) ++green_rows[row];
+    for (const auto& [row, col] : at[0x00FFFF]) ++cyan_cols[col];
+    ASSERT_FALSE(green_rows.empty());
+    ASSERT_FALSE(cyan_cols.empty());
+    EXPECT_LE(green_rows.size(), 2u);
+    EXPECT_GE(green_rows.begin()->second + green_rows.rbegin()->second, (right - left) * 8 / 10);
+    EXPECT_LE(cyan_cols.size(), 2u);
+    EXPECT_GE(cyan_cols.begin()->second + cyan_cols.rbegin()->second, (bottom - top) * 8 / 10);
+    ASSERT_EQ(std::system((tmux + " send-keys -t t e").c_str()), 0);
+    for (int tries = 0; tries < 600 && !sb.exists("status.txt"); ++tries) ::usleep(50000);
+    EXPECT_EQ(sb.read("status.txt"), "0\n");
+    EXPECT_EQ(sb.read("err.txt"), "");
+}
+
+}  // namespace
