@@ -16,9 +16,11 @@ tools/require-packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev l
 # PLOTVIEW_JOBS caps the parallel jobs on a shared machine (default: all cores).
 jobs="${PLOTVIEW_JOBS:-$(nproc)}"
 
-cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+# The tests are switched on explicitly: run.sh configures build/ without
+# them, and the cache would keep that. Every ctest here fails on no tests.
+cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DPLOTVIEW_TESTS=ON -DPLOTVIEW_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 
 # Release with each compiler: a newer warning or an optimiser's false
 # positive shows up here, not in a packager's build. The g++ one is built
@@ -37,7 +39,7 @@ for cc in gcc clang; do
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${flags[@]}" >/dev/null
   cmake --build "build-release-$cc" -j"$jobs"
 done
-ctest --test-dir build-release-gcc --output-on-failure -R '^package_deb$'
+ctest --test-dir build-release-gcc --output-on-failure --no-tests=error -R '^package_deb$'
 
 # Without GoogleTest (hidden from find_package): the configure succeeds, says
 # once that the tests are off, and plotview builds.
@@ -58,10 +60,11 @@ grep -q '^PLOTVIEW_TESTS:BOOL=OFF$' build-sub/build/CMakeCache.txt
 grep -q '^PLOTVIEW_BENCH:BOOL=OFF$' build-sub/build/CMakeCache.txt
 cmake --build build-sub/build -j"$jobs" --target plotview gcopym
 
-cmake -S . -B build-asan -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DPLOTVIEW_SANITIZE=ON -DPLOTVIEW_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DPLOTVIEW_SANITIZE=ON -DPLOTVIEW_TESTS=ON \
+  -DPLOTVIEW_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
 
 # A bounded fuzz run of the command-file target (clang, libFuzzer); see the
 # script's header for longer runs by hand.

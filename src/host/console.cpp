@@ -53,11 +53,12 @@ void restore_terminal_now() {
 }
 
 // Ctrl-Z: the terminal gets its own settings back while plotview is
-// stopped, and raw mode returns when it continues.
+// stopped, and raw mode returns when it continues. Keys typed ahead are
+// kept, for the shell or for plotview after it continues.
 extern "C" void on_stop_signal(int sig) {
     const int saved_errno = errno;
     const bool was_raw = st.raw_active;
-    if (was_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &st.saved_termios);
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &st.saved_termios);
     struct sigaction dfl, mine;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;

@@ -1,24 +1,119 @@
-// Output files written under a temporary name and renamed when complete.
-// Relies on mkstemp, rename, fchmod and the temporary-file guard; limits: the
-// temporary file lies in the target's folder, so the rename never crosses
-// file systems.
+// Output files: a regular file written under a temporary name beside it and
+// renamed when complete, a device or FIFO written into. Relies on POSIX files
+// and the temporary-file guard; limits: a path near PATH_MAX has no room for its temporary.
 #include "host/outfile.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "host/link_rule.h"
 #include "host/temp_guard.h"
 
 namespace outfile {
 
 namespace {
 
+// The files no output may replace, by device and inode.
+struct Protected {
+    std::vector<std::pair<dev_t, ino_t>> inputs;
+} guarded;
+
 std::string reason(const std::string& name, int err) { return name + ": " + std::strerror(err); }
 
+bool is_input(const struct stat& st) {
+    for (const auto& id : guarded.inputs)
+        if (id.first == st.st_dev && id.second == st.st_ino) return true;
+    return false;
+}
+
+const char temp_suffix[] = ".part-XXXXXX";
+constexpr std::size_t temp_suffix_len = sizeof temp_suffix - 1;
+
+// ".NAME.part-XXXXXX" beside path, NAME cut so that it fits the folder's
+// longest name wherever the target's name fits.
+std::string temp_template(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string base = "." + (slash == std::string::npos ? path : path.substr(slash + 1));
+    const long max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    const std::size_t limit = max > static_cast<long>(temp_suffix_len) ? static_cast<std::size_t>(max) : NAME_MAX;
+    if (base.size() + temp_suffix_len > limit) base.resize(limit - temp_suffix_len);
+    return dir + base + temp_suffix;
+}
+
+// For a link in /proc, which only the kernel can follow: the descriptor N
+// when it is this process's /proc/PID/fd/N (where /dev/stdout and
+// /dev/fd/N lead), else -1. False when path is no such link.
+bool proc_link(const std::string& path, int* fd_number) {
+    const std::string folder = links::folder_of(path);
+    struct statfs fs;
+    if (::statfs(folder.c_str(), &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC) return false;
+    *fd_number = -1;
+    char real[PATH_MAX];
+    const std::string base = path.substr(path.rfind('/') + 1);
+    if (!::realpath(folder.c_str(), real) || std::string(real) != "/proc/" + std::to_string(::getpid()) + "/fd" ||
+        base.empty() || base.size() > 6 || base.find_first_not_of("0123456789") != std::string::npos)
+        return true;
+    *fd_number = std::stoi(base);
+    return true;
+}
+
+// Follows the symlinks of target's last part as the kernel would, each
+// under the link rule. The end: *path, the name to write; *fd_number, a
+// descriptor of this process the links lead to (or -1); *direct, a link
+// into /proc that only the kernel can follow (then *path is that link).
+bool resolve(const std::string& target, std::string* path, int* fd_number, bool* direct,
+             std::string* why) {
+    *path = target;
+    *fd_number = -1;
+    *direct = false;
+    for (int hops = 0;; ++hops) {
+        struct stat ls;
+        if (::lstat(path->c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode)) return true;
+        if (hops == 40) {
+            *why = reason(target, ELOOP);
+            return false;
+        }
+        std::string rule;
+        if (!links::may_follow(*path, &rule)) {
+            *why = target + ": " + rule;
+            return false;
+        }
+        if (proc_link(*path, fd_number)) {
+            *direct = *fd_number < 0;
+            return true;
+        }
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(path->c_str(), buf, sizeof buf - 1);
+        if (n <= 0) {
+            *why = reason(target, n < 0 ? errno : ENOENT);
+            return false;
+        }
+        std::string next(buf, static_cast<std::size_t>(n));
+        if (next[0] != '/' && path->find('/') != std::string::npos)
+            next = links::folder_of(*path) + "/" + next;
+        *path = next;
+    }
+}
+
 }  // namespace
+
+void protect_inputs(const std::vector<std::string>& names) {
+    guarded.inputs.clear();
+    for (const std::string& name : names) {
+        struct stat st;
+        const int got = name == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(name.c_str(), &st);
+        if (got == 0 && S_ISREG(st.st_mode)) guarded.inputs.emplace_back(st.st_dev, st.st_ino);
+    }
+}
 
 Output::~Output() { abandon(); }
 
@@ -26,17 +121,37 @@ bool Output::open(const std::string& target, std::string* why) {
     abandon();
     target_ = target;
     error_ = 0;
+    direct_ = replaces_ = false;
     if (target == "-") {
         f_ = stdout;
         return true;
     }
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    temp_ = dir + "." + base + ".part-XXXXXX";
-    const int fd = tmpguard::create_guarded(&temp_, 0);
+    int fd_number = -1;
+    bool through_proc = false;
+    if (!resolve(target, &path_, &fd_number, &through_proc, why)) return false;
+    struct stat st;
+    const bool exists = fd_number >= 0 ? ::fstat(fd_number, &st) == 0 : ::stat(path_.c_str(), &st) == 0;
+    if (exists && S_ISREG(st.st_mode) && is_input(st)) {
+        *why = target + ": is an input file, not overwritten";
+        return false;
+    }
+    if (fd_number >= 0 || through_proc || (exists && !S_ISREG(st.st_mode)))
+        return open_direct(path_, fd_number, why);
+    if (exists) {
+        replaces_ = true;
+        old_uid_ = st.st_uid;
+        old_gid_ = st.st_gid;
+        old_mode_ = st.st_mode & 07777;
+    }
+    temp_ = temp_template(path_);
+    // A file that replaces another is private until it has the old one's
+    // mode; a new one is made as any new file would be.
+    const int fd = tmpguard::create_guarded(&temp_, 0, exists ? 0600 : 0666);
     if (fd < 0) {
-        *why = reason(target, errno);
+        const int err = errno;
+        // The folder refuses, not the file that may be writable in it.
+        const bool folder = err == EACCES || err == EPERM || err == EROFS;
+        *why = reason(folder ? links::folder_of(path_) : target, err);
         temp_.clear();
         return false;
     }
@@ -45,6 +160,33 @@ bool Output::open(const std::string& target, std::string* why) {
         *why = reason(target, errno);
         ::close(fd);
         abandon();
+        return false;
+    }
+    return true;
+}
+
+bool Output::open_direct(const std::string& path, int fd_number, std::string* why) {
+    direct_ = true;
+    // Not blocking: a FIFO without a reader fails at once with ENXIO.
+    const int fd = fd_number >= 0
+                       ? ::fcntl(fd_number, F_DUPFD_CLOEXEC, 3)
+                       : ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st;
+        if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+            *why = target_ + ": no reader";
+        else
+            *why = reason(target_, err);
+        return false;
+    }
+    // Writes wait for a slow reader or device.
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fd_number < 0 && fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    f_ = ::fdopen(fd, "wb");
+    if (!f_) {
+        *why = reason(target_, errno);
+        ::close(fd);
         return false;
     }
     return true;
@@ -60,7 +202,7 @@ bool Output::write(const void* data, std::size_t n) {
 }
 
 bool Output::commit(std::string* why) {
-    const std::string name = target_ == "-" ? "standard output" : target_;
+    const std::string name = this->name();
     if (!f_) {
         *why = name + ": not open";
         return false;
@@ -73,20 +215,21 @@ bool Output::commit(std::string* why) {
         return err == 0;
     }
     const int fd = ::fileno(f_);
-    if (!err) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
+    if (!err && replaces_) {
+        // As sed -i: the owner and group where allowed, then the mode (a
+        // change of owner clears the set-id bits).
+        if (::fchown(fd, old_uid_, old_gid_) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old_gid_);
+        if (::fchmod(fd, old_mode_) != 0) err = errno;
     }
     if (std::fclose(f_) != 0 && !err) err = errno;
     f_ = nullptr;
-    if (!err && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+    if (!err && !direct_ && ::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
     if (err) {
         *why = reason(name, err);
         abandon();
         return false;
     }
-    tmpguard::release(temp_, false);
+    if (!temp_.empty()) tmpguard::release(temp_, false);
     temp_.clear();
     return true;
 }
@@ -105,6 +248,14 @@ bool is_folder(const std::string& path) {
 }
 
 bool make_folder(const std::string& path, std::string* why) {
+    std::string bare = path;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    struct stat ls;
+    std::string rule;
+    if (::lstat(bare.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode) && !links::may_follow(bare, &rule)) {
+        *why = path + ": " + rule;
+        return false;
+    }
     if (::mkdir(path.c_str(), 0777) == 0) return true;
     int err = errno;
     if (err == EEXIST) {

@@ -1,12 +1,19 @@
-// Output files of the convert mode: written under a temporary name beside the
-// requested one and renamed over it when complete, so that a failed or
-// interrupted conversion never leaves a truncated file under that name.
-// Relies on POSIX files and the temporary-file guard; limits: one open output at a time.
+// Output files of the convert mode: a regular file written under a temporary
+// name beside it and renamed over it when complete, a device or FIFO written
+// into. Relies on POSIX files and the temporary-file guard; limits: one at a time.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace outfile {
+
+// The inputs of a run ("-" is standard input): no output may replace one
+// of them, by any name (same device and inode). Called once before the
+// first output is opened.
+void protect_inputs(const std::vector<std::string>& names);
 
 class Output {
 public:
@@ -15,30 +22,45 @@ public:
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // Starts the output: "-" is standard output, anything else a new private
-    // temporary file in the target's folder. False with "NAME: reason".
+    // Starts the output: "-" is standard output. A symlink is written
+    // through (the temporary file goes beside its target), unless it lies in
+    // a sticky world-writable folder and belongs to neither the user nor
+    // the folder's owner; /dev/stdout and the like are their descriptor. An
+    // existing file that is not a regular one (a device, a FIFO, which must
+    // have a reader) is written into directly. False with "NAME: reason",
+    // where NAME is the folder when the folder refuses the temporary file.
     bool open(const std::string& target, std::string* why);
     std::FILE* stream() { return f_; }
+    // The output as messages name it: "standard output" for "-".
+    std::string name() const { return target_ == "-" ? "standard output" : target_; }
     // Writes bytes; false on failure (the reason is kept for commit).
     bool write(const void* data, std::size_t n);
-    // Flushes and closes, then renames the temporary file to the target,
-    // with the permissions a new file would have. False with "NAME: reason".
+    // Flushes and closes, then renames the temporary file to the target. A
+    // file replaced keeps its mode, and its owner and group where the user
+    // may set them; a new one has what open(O_CREAT, 0666) gives (umask,
+    // default ACL). False with "NAME: reason".
     bool commit(std::string* why);
-    // The name commit gives the file instead of the one opened, in the same
-    // folder (a page whose name waits on the pages after it).
-    void retarget(const std::string& target) { target_ = target; }
-    // Closes and removes the temporary file.
+    // Closes and removes the temporary file (what went into a device stays).
     void abandon();
 
 private:
+    bool open_direct(const std::string& path, int fd_number, std::string* why);
     std::FILE* f_ = nullptr;
-    std::string target_, temp_;
+    std::string target_;  // as given, for messages
+    std::string path_;    // where the temporary file is renamed to
+    std::string temp_;
+    bool direct_ = false;   // written into the target itself
+    bool replaces_ = false; // a regular file is there: its mode and owner stay
+    uid_t old_uid_ = 0;
+    gid_t old_gid_ = 0;
+    mode_t old_mode_ = 0;
     int error_ = 0;
 };
 
 // True when path names a folder (or a link to one).
 bool is_folder(const std::string& path);
-// Makes the folder unless it is one already. False with "NAME: reason".
+// Makes the folder unless it is one already; a symlink to one is followed
+// under the same rule as an output's. False with "NAME: reason".
 bool make_folder(const std::string& path, std::string* why);
 bool stderr_is_terminal();
 // Size of the open file in bytes, or -1 when it is not a regular file.

@@ -5,6 +5,7 @@
 #include "host/spawn.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/link_rule.h"
 #include "host/shown.h"
 
 extern char** environ;
@@ -23,7 +25,7 @@ namespace prn {
 
 namespace {
 
-bool write_all(int fd, const char* bytes, std::size_t n, int* err) {
+bool write_all(int fd, const char* bytes, std::size_t n, int* err, std::size_t* written = nullptr) {
     while (n > 0) {
         const ssize_t w = ::write(fd, bytes, n);
         if (w < 0) {
@@ -31,6 +33,7 @@ bool write_all(int fd, const char* bytes, std::size_t n, int* err) {
             *err = errno;
             return false;
         }
+        if (written) *written += static_cast<std::size_t>(w);
         bytes += w;
         n -= static_cast<std::size_t>(w);
     }
@@ -65,22 +68,6 @@ bool open_command(Device* d, const char* command, std::string* why) {
     return true;
 }
 
-// The kernel's protected-symlink rule (fs.protected_symlinks), applied here
-// whatever the sysctl says: in a sticky, world-writable directory a symlink
-// is followed only when its owner is the user or the directory's owner.
-bool may_follow(const char* link, std::string* reason) {
-    struct stat ls, ds;
-    if (::lstat(link, &ls) != 0 || ::stat(".", &ds) != 0) {
-        *reason = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISLNK(ls.st_mode)) return true;  // replaced meanwhile: opened without following
-    const bool shared = (ds.st_mode & S_ISVTX) && (ds.st_mode & S_IWOTH);
-    if (!shared || ls.st_uid == ::geteuid() || ls.st_uid == ds.st_uid) return true;
-    *reason = "symlink not followed: owned by another user in a sticky world-writable directory";
-    return false;
-}
-
 bool open_path(Device* d, const char* path, bool implicit, std::string* why) {
     // Not blocking: a FIFO without a reader fails at once with ENXIO.
     const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -93,7 +80,7 @@ bool open_path(Device* d, const char* path, bool implicit, std::string* why) {
         // Only the user, the directory's owner or root can replace a link
         // that passed the rule, so the check holds for the open.
         std::string reason;
-        if (!may_follow(path, &reason)) return fail(*d, reason, why);
+        if (!links::may_follow(path, &reason)) return fail(*d, reason, why);
         fd = ::open(path, flags, 0666);
         err = errno;
     }
@@ -124,7 +111,12 @@ bool open(Device* d, std::string* why) {
 
 void write(Device* d, const char* bytes, std::size_t n) {
     int err = 0;
-    if (d->fd >= 0 && d->err == 0 && !write_all(d->fd, bytes, n, &err)) d->err = err;
+    if (d->fd < 0 || d->err != 0 || write_all(d->fd, bytes, n, &err, &d->written)) return;
+    d->err = err;
+    // The pipe keeps what its reader left; with the written count it tells
+    // whether the command read anything.
+    int left = -1;
+    if (err == EPIPE && d->pid >= 0 && ::ioctl(d->fd, FIONREAD, &left) == 0) d->unread = left;
 }
 
 bool close(Device* d, std::string* why) {
@@ -144,7 +136,12 @@ bool close(Device* d, std::string* why) {
         return fail(*d, "command killed by signal " + std::to_string(WTERMSIG(status)), why);
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
         return fail(*d, "command exited with status " + std::to_string(WEXITSTATUS(status)), why);
-    if (err == EPIPE) return fail(*d, "command ended without reading its input", why);
+    if (err == EPIPE) {
+        const bool read_nothing =
+            !d->shared && d->unread >= 0 && static_cast<std::size_t>(d->unread) == d->written;
+        return fail(*d, read_nothing ? "command ended without reading its input"
+                                     : "command closed its input early", why);
+    }
     return err == 0 || fail(*d, std::strerror(err), why);
 }
 

@@ -14,6 +14,9 @@ struct Device {
     int pid = -1;      // the shell running a |command, or -1
     std::string name;  // the device as messages show it
     int err = 0;       // the first failed write's errno
+    std::size_t written = 0;  // bytes this process wrote into it
+    bool shared = false;      // another process (the copier) writes into it too
+    int unread = -1;          // bytes a |command left in its pipe, when a write failed
 };
 
 // Opens the device without waiting for a reader (a FIFO nobody reads is
@@ -25,7 +28,9 @@ bool open(Device* d, std::string* why);
 void write(Device* d, const char* bytes, std::size_t n);
 
 // Closes the device and waits for a |command. False with "DEVICE: reason"
-// when a write failed, the command failed, or it ended before its input did.
+// when a write failed, the command failed, or it ended before its input did:
+// "without reading its input" when it is known to have read nothing (no
+// other writer, every byte left unread), else "closed its input early".
 bool close(Device* d, std::string* why);
 
 // Opens the device, writes the bytes, closes it. On failure *why holds

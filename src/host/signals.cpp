@@ -1,6 +1,6 @@
-// Terminating signals: one handler for every signal whose default action ends
-// the process, crash signals included, that runs the clean-up actions and
-// then dies by the same signal. Relies on POSIX sigaction and sigprocmask.
+// Terminating signals: one handler, on a stack of its own (a stack overflow
+// too is cleaned up), runs the clean-up actions and dies by the same signal.
+// Relies on sigaction, sigaltstack, sigprocmask; limits: the main thread's stack.
 #include "host/signals.h"
 
 #include <signal.h>
@@ -23,6 +23,8 @@ struct Signals {
     void (*cleanup[4])() = {};
     int n_cleanup = 0;
     volatile sig_atomic_t cleaned = 0;
+    // The handler's own stack: a crash by stack overflow has none left.
+    alignas(16) char alt_stack[64 * 1024];
 } st;
 
 // The signals whose default action ends the process (SIGKILL aside, which
@@ -92,9 +94,15 @@ void start_up() {
     each_terminating([](int sig) {
         if (!sigismember(&st.ignored, sig)) sigaddset(&st.terminating, sig);
     });
+    stack_t alt;
+    std::memset(&alt, 0, sizeof alt);
+    alt.ss_sp = st.alt_stack;
+    alt.ss_size = sizeof st.alt_stack;
+    const bool on_alt = sigaltstack(&alt, nullptr) == 0;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_terminating_signal;
+    sa.sa_flags = on_alt ? SA_ONSTACK : 0;
     sa.sa_mask = st.terminating;  // one clean-up at a time
     each_terminating([&sa](int sig) {
         if (sigismember(&st.terminating, sig)) sigaction(sig, &sa, nullptr);

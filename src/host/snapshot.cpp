@@ -20,8 +20,44 @@ namespace snap {
 
 namespace {
 
-bool write_stream(std::FILE* f, const Indexed& im, std::string* why) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// libpng says nothing itself: its error ends the write through the jump,
+// and the reason is given once by the caller, the system's own when a write
+// failed ("No space left on device").
+struct PngWrite {
+    std::FILE* f;
+    int err = 0;                   // errno of the failed write or flush
+    const char* message = nullptr; // libpng's own reason otherwise
+};
+
+extern "C" void png_quiet_error(png_structp png, png_const_charp message) {
+    auto* w = static_cast<PngWrite*>(png_get_error_ptr(png));
+    if (!w->message) w->message = message;
+    png_longjmp(png, 1);
+}
+
+extern "C" void png_quiet_warning(png_structp, png_const_charp) {}
+
+extern "C" void png_to_file(png_structp png, png_bytep data, png_size_t n) {
+    auto* w = static_cast<PngWrite*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, n, w->f) != n) {
+        w->err = errno ? errno : EIO;
+        png_error(png, "write error");
+    }
+}
+
+extern "C" void png_flush_file(png_structp png) {
+    auto* w = static_cast<PngWrite*>(png_get_io_ptr(png));
+    if (std::fflush(w->f) != 0) {
+        w->err = errno ? errno : EIO;
+        png_error(png, "write error");
+    }
+}
+
+// w lives outside the function that calls setjmp, so that what the
+// callbacks store in it holds after the jump.
+bool encode(PngWrite& w, const Indexed& im, std::string* why) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, png_quiet_error, png_quiet_warning);
     if (!png) {
         *why = "cannot start libpng";
         return false;
@@ -29,10 +65,11 @@ bool write_stream(std::FILE* f, const Indexed& im, std::string* why) {
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *why = "PNG encoding failed";
+        *why = w.err ? std::strerror(w.err)
+                     : std::string("PNG encoding failed") + (w.message ? std::string(": ") + w.message : "");
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &w, png_to_file, png_flush_file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(im.width), static_cast<png_uint_32>(im.height),
                  8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -49,6 +86,11 @@ bool write_stream(std::FILE* f, const Indexed& im, std::string* why) {
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool write_stream(std::FILE* f, const Indexed& im, std::string* why) {
+    PngWrite w{f};
+    return encode(w, im, why);
 }
 
 }  // namespace

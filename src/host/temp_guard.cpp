@@ -4,7 +4,9 @@
 // most PATH_MAX bytes at a time.
 #include "host/temp_guard.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/random.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -44,10 +46,39 @@ void guard(const std::string& path) {
     sigs::release();
 }
 
-int create_guarded(std::string* path_template, int suffix_len) {
+namespace {
+
+// Fills the six X with random letters and digits; false when the template
+// has no such place.
+bool fill_template(std::string* t, int suffix_len) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::size_t tail = static_cast<std::size_t>(suffix_len) + 6;
+    if (suffix_len < 0 || t->size() < tail || t->compare(t->size() - tail, 6, "XXXXXX") != 0)
+        return false;
+    unsigned char r[6] = {};
+    if (::getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+        static unsigned counter = 0;  // no entropy: still distinct names, O_EXCL decides
+        for (unsigned char& b : r) b = static_cast<unsigned char>(::getpid() + ++counter * 7u);
+    }
+    for (int i = 0; i < 6; ++i) (*t)[t->size() - tail + i] = letters[r[i] % 62];
+    return true;
+}
+
+}  // namespace
+
+int create_guarded(std::string* path_template, int suffix_len, unsigned mode) {
+    const std::string pattern = *path_template;
     sigs::hold();
-    const int fd = ::mkstemps(path_template->data(), suffix_len);
-    const int err = errno;
+    int fd = -1;
+    int err = EINVAL;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *path_template = pattern;
+        if (!fill_template(path_template, suffix_len)) break;
+        fd = ::open(path_template->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                    static_cast<mode_t>(mode));
+        err = errno;
+        if (fd >= 0 || err != EEXIST) break;
+    }
     if (fd >= 0) set_live(*path_template);
     sigs::release();  // a signal that came meanwhile now removes it
     errno = err;

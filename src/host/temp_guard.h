@@ -9,11 +9,13 @@ namespace tmpguard {
 // Guards the file at path (the one guarded before, if any, is no longer).
 void guard(const std::string& path);
 
-// Creates a new private file (mode 0600) from the template (mkstemps: six X
-// before suffix_len bytes of suffix) and guards it, with the signals held off
-// in between so that none can end the run with the file unguarded. Returns
-// its descriptor, or -1 with errno set.
-int create_guarded(std::string* path_template, int suffix_len);
+// Creates a new file from the template (as mkstemps: six X before
+// suffix_len bytes of suffix, replaced by random letters), opened for writing
+// with O_CREAT | O_EXCL and the given mode, to which the umask and a default
+// ACL apply as to any new file, and guards it, with the signals held off in
+// between so that none can end the run with the file unguarded. Returns its
+// descriptor, or -1 with errno set.
+int create_guarded(std::string* path_template, int suffix_len, unsigned mode = 0600);
 
 // Stops guarding path; with remove, removes the file too. A signal that came
 // meanwhile then takes its earlier action.

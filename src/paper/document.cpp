@@ -9,6 +9,7 @@
 
 #include "paper/cairo_api.h"
 #include "paper/pen_clip.h"
+#include "paper/title_text.h"
 
 namespace paper {
 
@@ -78,9 +79,11 @@ std::unique_ptr<Document> Document::open(Format format, Sheet sheet, const Inks&
     if (c->surface_status(d->surface) == CAIRO_STATUS_SUCCESS) {
         if (format == Format::ps) {
             c->ps_surface_restrict_to_level(d->surface, CAIRO_PS_LEVEL_3);
-            if (title) c->ps_surface_dsc_comment(d->surface, (std::string("%%Title: ") + title).c_str());
+            // A name cannot end the comment: what follows a line break would run.
+            if (title)
+                c->ps_surface_dsc_comment(d->surface, ("%%Title: " + dsc_text(title)).c_str());
         } else if (format == Format::pdf && title) {
-            c->pdf_surface_set_metadata(d->surface, CAIRO_PDF_METADATA_TITLE, title);
+            c->pdf_surface_set_metadata(d->surface, CAIRO_PDF_METADATA_TITLE, utf8_text(title).c_str());
         } else if (format == Format::svg) {
             // Sizes in points, so that readers give the sheet its real size.
             c->svg_surface_set_document_unit(d->surface, CAIRO_SVG_UNIT_PT);

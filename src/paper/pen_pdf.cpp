@@ -9,6 +9,7 @@
 #include <future>
 
 #include "paper/pen_stream.h"
+#include "paper/title_text.h"
 
 namespace paper {
 
@@ -25,7 +26,7 @@ public:
         out_.put("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
         begin_object(3);
         out_.put("<< /Producer (plotview) /Title <FEFF");
-        title_utf16(utf8_lossy(layout.title));
+        title_utf16(utf8_text(layout.title));
         out_.put("> >>\nendobj\n");
         next_ = 4;
     }

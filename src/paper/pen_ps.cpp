@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "paper/pen_stream.h"
+#include "paper/title_text.h"
 
 namespace paper {
 
@@ -13,12 +14,7 @@ class PsPen : public PenFormat {
 public:
     PsPen(Sink sink, const PenLayout& layout) : out_(sink), layout_(layout) {
         out_.put("%!PS-Adobe-3.0\n%%Creator: plotview\n%%Title: ");
-        // Only printable ASCII: a newline or other byte in a name would
-        // otherwise end the comment and start code.
-        std::string title = layout.title;
-        for (char& c : title)
-            if (c < 0x20 || c > 0x7E) c = '?';
-        out_.put(title);
+        out_.put(dsc_text(layout.title));  // a line break would end the comment
         out_.put("\n%%DocumentData: Clean7Bit\n%%LanguageLevel: 2\n%%Pages: (atend)\n"
                  "%%BoundingBox: 0 0 ");
         size();

@@ -42,29 +42,6 @@ bool Bytes::flush() {
     return ok_;
 }
 
-std::string utf8_lossy(std::string_view in) {
-    static const char replacement[] = "\xEF\xBF\xBD";
-    std::string out;
-    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t n = in.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char b = s[i];
-        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        unsigned long cp = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
-        for (int k = 1; k < len; ++k)
-            if (i + k >= n || (s[i + k] & 0xC0) != 0x80) len = 0;
-            else cp = cp << 6 | (s[i + k] & 0x3F);
-        static const unsigned long least[5] = {0, 0, 0x80, 0x800, 0x10000};
-        const bool fine = len > 0 && cp >= least[len] && cp <= 0x10FFFF &&
-                          !(cp >= 0xD800 && cp <= 0xDFFF) && cp >= 0x20 && cp != 0x7F &&
-                          !(cp >= 0x80 && cp < 0xA0);
-        if (fine) out.append(in.substr(i, len));
-        else out += replacement;
-        i += len > 0 ? len : 1;
-    }
-    return out;
-}
-
 double PenWidths::widest() const {
     double w = mm[0];
     for (double v : mm) w = std::fmax(w, v);

@@ -70,10 +70,6 @@ std::unique_ptr<PenFormat> pdf_pen_format(Sink sink, const PenLayout& layout);
 std::unique_ptr<PenFormat> ps_pen_format(Sink sink, const PenLayout& layout);
 std::unique_ptr<PenFormat> svg_pen_format(Sink sink, const PenLayout& layout);
 
-// Text kept to what a format may carry: valid UTF-8 with every invalid
-// byte and every control character as U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 class PenStream {
 public:
     PenStream(Format format, Sheet sheet, const Inks& inks, const PenWidths& widths, Sink sink,

@@ -2,6 +2,7 @@
 // first): a group for each change of ink, a path element for a few
 // polylines, coordinates in 0.001 mm. Relies on the stream's bytes; limits: one page.
 #include "paper/pen_stream.h"
+#include "paper/title_text.h"
 
 namespace paper {
 
@@ -22,7 +23,7 @@ public:
         out_.put(" ");
         out_.real(layout.height_pt);
         out_.put("\">\n<title>");
-        for (char c : utf8_lossy(layout.title)) {
+        for (char c : utf8_text(layout.title)) {
             switch (c) {
                 case '&': out_.put("&amp;"); break;
                 case '<': out_.put("&lt;"); break;

@@ -65,6 +65,7 @@ int convert_main(const Options& o) {
     if (!take_page_options(o, &job)) return 2;
 
     std::string why;
+    outfile::protect_inputs(o.files);  // no output replaces an input, by any name
     if (into_folder && !outfile::make_folder(out, &why)) {
         say(why);
         return 1;

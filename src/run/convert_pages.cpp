@@ -1,19 +1,23 @@
-// The convert mode's outputs: one document of the selected pages, or one file
-// a page (OUT for a single page, OUT-N for page N of several or of a
-// selection). Relies on the paper layout, the pen view's stream, the host's
-// output files and PNG writer; limits: one SVG page open at a time.
+// The convert mode's outputs: one document of the selected pages, or a file a
+// page (OUT alone, or OUT-N for page N). Relies on the paper layout, the pen
+// stream, the host's outputs and PNG writer; limits: an SVG page is spooled.
 #include "run/convert_pages.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "gfx/graphics.h"
 #include "host/outfile.h"
+#include "host/shown.h"
 #include "run/convert_sixel.h"
 
 namespace pv::conv {
 
-void say(const std::string& line) { std::fprintf(stderr, "plotview: %s\n", line.c_str()); }
+// The names in a line may hold control bytes: escaped, it stays one line.
+void say(const std::string& line) {
+    std::fprintf(stderr, "plotview: %s\n", msg::shown(line).c_str());
+}
 
 snap::Indexed screen_image() {
     return {&gfx::screen().px[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
@@ -33,6 +37,10 @@ namespace {
 
 bool to_output(void* out, const unsigned char* data, std::size_t n) {
     return static_cast<outfile::Output*>(out)->write(data, n);
+}
+
+bool to_file(void* f, const unsigned char* data, std::size_t n) {
+    return std::fwrite(data, 1, n, static_cast<std::FILE*>(f)) == n;
 }
 
 paper::Format format_of(Kind k) {
@@ -161,7 +169,7 @@ private:
         outfile::Output out;
         std::string why;
         if (!out.open(name, &why)) return fail(why);
-        if (!snap::write_png(out.stream(), image, &why)) return fail(name + ": " + why);
+        if (!snap::write_png(out.stream(), image, &why)) return fail(out.name() + ": " + why);
         if (!out.commit(&why)) return fail(why);
         return true;
     }
@@ -170,33 +178,36 @@ private:
         return fail(std::string("standard output: a file of several pages makes several ") +
                     extension(job_.kind) + " files; name OUT, or use -T pdf or -T ps");
     }
-    // The page being drawn streams into a temporary file beside OUT (on
-    // standard output, one page only).
+    // The page being drawn streams into an unnamed temporary file (gone
+    // with the process), since its name may wait on the pages after it; a
+    // finished page is copied to its output under its name. On standard
+    // output, one page only.
     bool begin_svg() {
         if (target_ == "-" && count_ >= 1) return several_to_stdout();
-        svg_ = std::make_unique<outfile::Output>();
-        std::string why;
-        if (!svg_->open(target_, &why)) return fail(why);
+        svg_.reset(std::tmpfile());
+        if (!svg_) return fail(std::string("temporary file: ") + std::strerror(errno));
         drawing_ = std::make_unique<paper::PenStream>(paper::Format::svg, job_.sheet, job_.inks,
-                                                      job_.widths, paper::Sink{to_output, svg_.get()},
+                                                      job_.widths, paper::Sink{to_file, svg_.get()},
                                                       base_of(target_));
         return true;
     }
     bool end_svg() {
         if (!drawing_ && !begin_svg()) return false;
-        const bool ok = drawing_->close();
+        const bool ok = drawing_->close() && std::fflush(svg_.get()) == 0;
         drawing_.reset();
-        if (!ok) {
-            std::string why;
-            svg_->commit(&why);  // fails, with the output's reason
-            return fail(why);
-        }
+        if (!ok) return fail(std::string("temporary file: ") + std::strerror(errno ? errno : EIO));
         return true;
     }
-    bool commit(outfile::Output* out, const std::string& name) {
+    bool commit(std::FILE* page, const std::string& name) {
+        outfile::Output out;
         std::string why;
-        out->retarget(name);
-        if (!out->commit(&why)) return fail(why);
+        if (!out.open(name, &why)) return fail(why);
+        std::rewind(page);
+        char buf[1 << 16];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, page)) > 0;)
+            if (!out.write(buf, n)) break;
+        if (std::ferror(page)) return fail(std::string("temporary file: ") + std::strerror(errno));
+        if (!out.commit(&why)) return fail(why);
         return true;
     }
     bool fail(const std::string& why) {
@@ -209,7 +220,8 @@ private:
     int count_ = 0, held_number_ = 0;
     bool failed_ = false;
     std::uint8_t held_px_[gfx::height][gfx::width];
-    std::unique_ptr<outfile::Output> svg_, held_svg_;  // the page drawn, the page waiting
+    using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+    File svg_{nullptr, std::fclose}, held_svg_{nullptr, std::fclose};  // the page drawn, the page waiting
     std::unique_ptr<paper::PenStream> drawing_;
 };
 

@@ -2,6 +2,8 @@
 // Relies on the C library's stdio.
 #include "run/convert_progress.h"
 
+#include "host/shown.h"
+
 namespace pv::conv {
 
 Progress progress;
@@ -14,7 +16,7 @@ void show_progress() {
     if (progress.f) {
         const long at = std::ftell(progress.f);
         if (progress.files > 1) line += ", ";
-        line += progress.name + " " +
+        line += msg::shown(progress.name) + " " +
                 std::to_string(at < 0 ? 0 : static_cast<long long>(at) * 100 / progress.size) + "%";
     }
     std::fprintf(stderr, "%s\x1b[K", line.c_str());

@@ -18,7 +18,8 @@ namespace {
 struct CopierRun {
     bool ran = false;      // started and waited for
     bool stopped = false;  // stopped because the viewer was closed
-    std::string fault;     // empty when the page was made
+    std::string fault;     // empty when the page was made or the copier said why
+    bool said = false;     // the copier failed with status 1, after its own line
 };
 
 // Closing the viewer while the copier runs stops the copier.
@@ -59,8 +60,10 @@ CopierRun run_copier(int printer_fd) {
     run.stopped = status == proc::stopped;
     run.ran = status >= 0 || run.stopped || why.rfind("cannot start", 0) != 0;
     if (run.stopped) return run;
+    // Status 1 is a failure the copier has given its one line for.
+    run.said = status == 1;
     if (status < 0) run.fault = "gcopym: " + why;
-    else if (status != 0) run.fault = "gcopym: exited with status " + std::to_string(status);
+    else if (status != 0 && status != 1) run.fault = "gcopym: exited with status " + std::to_string(status);
     return run;
 }
 
@@ -75,6 +78,7 @@ bool hard_copy() {
         return false;
     }
     const CopierRun copy = run_copier(device.fd);
+    device.shared = copy.ran;  // the copier may have written into it too
     if (copy.stopped) {  // the viewer was closed: the run ends, no page is ejected
         prn::close(&device, &why);
         return true;
@@ -87,7 +91,7 @@ bool hard_copy() {
     if (!copy.fault.empty() && (printed || !copy.ran))
         std::fprintf(stderr, "plotview: %s\n", copy.fault.c_str());
     if (!printed) std::fprintf(stderr, "plotview: printer %s\n", why.c_str());
-    return printed && copy.fault.empty();
+    return printed && copy.fault.empty() && !copy.said;
 }
 
 }  // namespace pv

@@ -1,6 +1,8 @@
 // The run driver: file choice, the main loop, the end-of-run prompt.
 #include "run/run_driver.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +40,7 @@ namespace {
 // A run headless on purpose (a test, a script) says nothing about the window.
 bool headless_by_request() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+    return driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0);
 }
 
 // Someone at a terminal who sees no picture (no window, and none in the
@@ -91,7 +93,7 @@ int run_main(int argc, char** argv) {
     const Options o = parse_options(argc, argv);
     switch (o.action) {
         case Options::Action::usage_error:
-            std::fprintf(stderr, "plotview: %s\n%s", o.error.c_str(), usage_line);
+            std::fprintf(stderr, "plotview: %s\n%s", msg::shown(o.error).c_str(), usage_line);
             return 2;
         case Options::Action::help:
             con::write(help_text);
@@ -132,7 +134,8 @@ int run_main(int argc, char** argv) {
     std::fclose(f);
     if (gfx::viewer_closed()) con::end_run(0);  // the window was closed while drawing
     if (!complete)
-        std::fprintf(stderr, "plotview: %s: read error: %s\n", name.c_str(), std::strerror(err));
+        std::fprintf(stderr, "plotview: %s: read error: %s\n", msg::shown(name).c_str(),
+                     std::strerror(err));
     end_prompt(name);
     con::end_run(0);
 }

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "host/shown.h"
 #include "window/window_policy.h"
 
 namespace win::opener {
@@ -170,7 +171,7 @@ Result take(bool wait, Opened* out) {
         op.worker.detach();
         lock.unlock();
         std::fprintf(stderr, "plotview: no window: display %s did not answer\n",
-                     printable(op.display).c_str());
+                     msg::shown(op.display).c_str());
         return Result::none;
     case Opening::State::failed:
         end_worker(lock);

@@ -92,20 +92,4 @@ std::string icccm_title(const std::string& utf8_title, bool* latin1) {
     return out;
 }
 
-std::string printable(const std::string& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F || c == '\\') {
-            out += "\\x";
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        } else {
-            out.push_back(ch);
-        }
-    }
-    return out;
-}
-
 }  // namespace win

@@ -29,7 +29,4 @@ std::string title_text(const std::string& name);
 // ESC % @), as Xlib itself writes them. *latin1 tells which.
 std::string icccm_title(const std::string& utf8_title, bool* latin1);
 
-// Text for a one-line message: control bytes and backslashes as \xNN.
-std::string printable(const std::string& text);
-
 }  // namespace win

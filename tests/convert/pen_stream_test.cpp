@@ -276,7 +276,7 @@ TEST(PenStream, NamesDoNotInjectCode) {
         if (std::string(ext) == ".pdf") {
             ASSERT_EQ(shell("cd '" + sb.dir() + "' && pdfinfo \"$(cat name.txt)\" >info.txt 2>&1"), 0);
             const std::string info = sb.read("info.txt");
-            EXPECT_NE(info.find("Title:           x\xEF\xBF\xBD(INJECTED) print flush quit"), std::string::npos)
+            EXPECT_NE(info.find("Title:           x?(INJECTED) print flush quit?%%EOF?)"), std::string::npos)
                 << info;
         }
     }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <vector>
 
@@ -232,8 +233,8 @@ TEST(Copier, CommandDeviceReceivesThePage) {
     expect_one_ejected_page(sb, "piped.ps", screen);
 }
 
-// Snapshots that are not plotview's own: RGB or palette, other sizes and
-// shapes, colours near the eight screen colours.
+// Snapshots that are not plotview's own: RGB or palette, colours near the
+// eight screen colours. (Other sizes are refused: see the table below.)
 TEST(Copier, OtherImagesFitThePageWithSquarePixels) {
     const std::uint32_t near_colours[8] = {0x202020, 0x1010E0, 0x30F030, 0x00C0FF,
                                            0xF01010, 0xE000E0, 0xFFD000, 0xF0F0F0};
@@ -242,11 +243,11 @@ TEST(Copier, OtherImagesFitThePageWithSquarePixels) {
         bool palette;
         const std::uint32_t* colours;
     } cases[] = {{640, 400, false, screen_colours},
-                 {120, 300, true, screen_colours},
-                 {500, 60, false, screen_colours},
-                 {97, 61, false, near_colours}};
+                 {640, 400, true, screen_colours},
+                 {640, 400, false, near_colours}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        SCOPED_TRACE(std::string(c.palette ? "palette" : "RGB") +
+                     (c.colours == near_colours ? ", near colours" : ""));
         Sandbox sb;
         const std::vector<std::uint8_t> px = test_screen(c.w, c.h);
         write_png(sb.path("shot.png"), c.w, c.h, px, c.palette, c.colours);
@@ -288,7 +289,7 @@ TEST(Copier, RandomScreenPrintsExactlyAsOnePage) {
 
 TEST(Copier, AppendsToWhatTheDeviceHolds) {
     Sandbox sb;
-    write_png(sb.path("shot.png"), 64, 40, test_screen(64, 40), true);
+    write_png(sb.path("shot.png"), 640, 400, test_screen(640, 400), true);
     sb.write("PRN", "earlier\n");
     ASSERT_EQ(run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png"}).status, 0);
     ASSERT_EQ(run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png", "PLOTVIEW_PRN="}).status, 0);
@@ -345,6 +346,9 @@ TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
     std::string bad_header = sb.read("good.png");
     bad_header[17] = static_cast<char>(bad_header[17] ^ 1);  // width changed, checksum not
     sb.write("header.png", bad_header);
+    for (const auto& [w, h] : {std::pair{120, 300}, std::pair{500, 60}, std::pair{641, 400}})
+        write_png(sb.path(std::to_string(w) + "x" + std::to_string(h) + ".png"), w, h,
+                  test_screen(w, h), w == 120);
 
     struct Case {
         std::vector<std::string> env;
@@ -356,10 +360,15 @@ TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
         {{"PLOTVIEW_SCREEN=gone\n.png"}, "gone\\n.png: No such file or directory"},
         {{"PLOTVIEW_SCREEN=folder.png"}, "folder.png: Is a directory"},
         {{"PLOTVIEW_SCREEN=text.png"}, "text.png: not a PNG file"},
-        {{"PLOTVIEW_SCREEN=/dev/null"}, "/dev/null: not a PNG file"},
+        {{"PLOTVIEW_SCREEN=/dev/null"}, "/dev/null: not a regular file"},
+        // Opened without waiting for a writer that never comes.
+        {{"PLOTVIEW_SCREEN=fifo"}, "fifo: not a regular file"},
         {{"PLOTVIEW_SCREEN=header.png"}, "header.png: not a readable PNG image"},
         {{"PLOTVIEW_SCREEN=cut.png"}, "cut.png: damaged PNG image"},
-        {{"PLOTVIEW_SCREEN=huge.png"}, "60000 x 60000 pixels is too large"},
+        {{"PLOTVIEW_SCREEN=huge.png"}, "huge.png: image of 60000 x 60000 pixels, not the 640 x 400 screen"},
+        {{"PLOTVIEW_SCREEN=120x300.png"}, "120x300.png: image of 120 x 300 pixels, not the 640 x 400 screen"},
+        {{"PLOTVIEW_SCREEN=500x60.png"}, "500x60.png: image of 500 x 60 pixels, not the 640 x 400 screen"},
+        {{"PLOTVIEW_SCREEN=641x400.png"}, "641x400.png: image of 641 x 400 pixels, not the 640 x 400 screen"},
         {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=/dev/full"},
          "printer /dev/full: No space left on device"},
         {{"PLOTVIEW_SCREEN=good.png", "PLOTVIEW_PRN=no/such/dir/PRN"},
@@ -384,6 +393,9 @@ TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
         {{"PLOTVIEW_SCREEN=noise.png", "PLOTVIEW_PRN=|exit 5"}, "command exited with status 5"},
         {{"PLOTVIEW_SCREEN=noise.png", "PLOTVIEW_PRN=|true"},
          "printer |true: command ended without reading its input"},
+        // It read the start of the job, then left.
+        {{"PLOTVIEW_SCREEN=noise.png", "PLOTVIEW_PRN=|head -c 100 >/dev/null"},
+         "printer |head -c 100 >/dev/null: command closed its input early"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -403,7 +415,7 @@ TEST(Copier, BadEnvironmentGivesOneLineAndFailure) {
 
 TEST(Copier, ReadOnlyDeviceFails) {
     Sandbox sb;
-    write_png(sb.path("good.png"), 64, 40, test_screen(64, 40), true);
+    write_png(sb.path("good.png"), 640, 400, test_screen(640, 400), true);
     // Root may write to any file with a read-only mode; a read-only file of
     // the kernel's refuses even root.
     const bool root = ::geteuid() == 0;
@@ -455,7 +467,7 @@ TEST(Copier, CommandThatTruncatesHoldsThePage) {
 // descriptor's owner reporting the device.
 TEST(Copier, WritesIntoTheDescriptorItIsHanded) {
     Sandbox sb;
-    write_png(sb.path("shot.png"), 64, 40, test_screen(64, 40), true);
+    write_png(sb.path("shot.png"), 640, 400, test_screen(640, 400), true);
     CopierRun r = run_gcopym(sb, {"PLOTVIEW_SCREEN=shot.png", "PLOTVIEW_PRN_FD=3", "PLOTVIEW_PRN=PRN"},
                              "3>handed.ps");
     EXPECT_EQ(r.status, 0);

@@ -136,10 +136,17 @@ INSTANTIATE_TEST_SUITE_P(
                       PrinterCase{"a_directory", "adir", "Is a directory", 0},
                       PrinterCase{"fifo_without_reader", "fifo", "no reader", 0},
                       PrinterCase{"disk_full", "/dev/full", "No space left on device", 2},
+                      // The copier writes into the device too: plotview
+                      // cannot tell what the command read, only that it
+                      // closed its input before the page ended.
                       PrinterCase{"command_closes_its_input",
                                   "|exec 0<&-; echo closed > \"$SANDBOX/fifo\"",
-                                  "command ended without reading its input", 2,
+                                  "command closed its input early", 2,
                                   "read x < \"$SANDBOX/fifo\""},
+                      PrinterCase{"command_reads_some_then_closes_its_input",
+                                  "|head -c 5 >/dev/null; exec 0<&-; echo closed > \"$SANDBOX/fifo\"",
+                                  "command closed its input early", 2,
+                                  "printf 'a page' >&$PLOTVIEW_PRN_FD; read x < \"$SANDBOX/fifo\""},
                       PrinterCase{"command_fails", "|cat >/dev/null; exit 4",
                                   "command exited with status 4", 2},
                       PrinterCase{"command_not_found", "|no-such-printer-command 2>/dev/null",

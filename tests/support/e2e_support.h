@@ -2,6 +2,8 @@
 // file, keys fed on standard input, a stand-in copier on PATH that saves each
 // snapshot it is given, and the printer device inside the folder.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -56,5 +58,10 @@ Image read_png(const std::string& path);
 
 // Count of pixels of the given colour.
 int count(const Image& im, std::uint32_t rgb);
+
+// Starts plotview in the sandbox folder without waiting: standard input
+// empty, standard output to out.txt, standard error to the descriptor
+// stderr_fd, or to err.txt when it is -1. The process id, or -1.
+pid_t spawn_plotview(const Sandbox& sb, const std::vector<std::string>& args, int stderr_fd = -1);
 
 }  // namespace e2e

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/shown.h"
 #include "window/window_policy.h"
 
 namespace {
@@ -77,9 +78,10 @@ TEST(WindowPolicy, IcccmTitleIsLatin1OrCompoundText) {
     EXPECT_FALSE(latin1);
 }
 
-TEST(WindowPolicy, PrintableEscapesControlBytes) {
-    EXPECT_EQ(win::printable(":0"), ":0");
-    EXPECT_EQ(win::printable("a\nb\x1b\\"), "a\\x0Ab\\x1B\\x5C");
+// The display's name in a message goes through the one escaper of names.
+TEST(WindowPolicy, DisplayNameEscapedAsEveryName) {
+    EXPECT_EQ(msg::shown(":0"), ":0");
+    EXPECT_EQ(msg::shown("a\nb\x1b\\"), "a\\nb\\x1b\\\\");
 }
 
 }  // namespace

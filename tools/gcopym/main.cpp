@@ -4,6 +4,8 @@
 // the page is laid out by the shared page module in the inks PLOTVIEW_INKS names.
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,12 @@ const char usage[] =
 int fail(const std::string& line) {
     std::fprintf(stderr, "gcopym: %s\n", line.c_str());
     return 1;
+}
+
+// Status 0 once standard output holds the text, else 1 with the reason.
+int printed() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    return fail(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
 }
 
 // The descriptor numbered by the text (decimal digits only), or -1 when the
@@ -67,11 +75,11 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
             std::fputs(usage, stdout);
-            return 0;
+            return printed();
         }
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("gcopym (plotview) %s\n", PLOTVIEW_VERSION);
-            return 0;
+            return printed();
         }
         std::fprintf(stderr, "gcopym: unexpected argument '%s' (try --help)\n", argv[1]);
         return 2;
@@ -82,7 +90,7 @@ int main(int argc, char** argv) {
     paper::InkSet set;
     const char* ink_name = std::getenv("PLOTVIEW_INKS");
     if (!paper::ink_set_named(ink_name, &set))
-        return fail(std::string("PLOTVIEW_INKS=") + ink_name +
+        return fail("PLOTVIEW_INKS=" + msg::shown(ink_name) +
                     ": not an ink set (screen, mono, or unset for printing inks)");
 
     const char* shot = std::getenv("PLOTVIEW_SCREEN");

@@ -1,6 +1,6 @@
-// Reads the screen snapshot PNG with libpng's simplified reader. The file is
-// read whole first so that I/O errors are reported with their errno; sizes
-// are bounded so that a hostile header cannot make us allocate gigabytes.
+// Reads the screen snapshot PNG with libpng's simplified reader: a regular
+// file, opened without waiting, read whole so that I/O errors come with their
+// errno; limits: the screen's 640 x 400 only, so nothing large is allocated.
 #include "screen_png.h"
 
 #include <fcntl.h>
@@ -15,15 +15,22 @@ namespace gcopym {
 
 namespace {
 
-// A 640 x 400 snapshot is a few kilobytes; these limits leave room for any
-// screen-like image while keeping the RGB buffer under 50 MB.
+// A 640 x 400 snapshot is a few kilobytes: a file far larger is not read
+// whole, and the image must have the screen's size.
 constexpr std::size_t max_file_bytes = std::size_t{64} << 20;
-constexpr std::uint64_t max_pixels = std::uint64_t{1} << 24;
+constexpr png_uint_32 screen_width = 640, screen_height = 400;
 
 bool read_whole(const char* path, std::vector<unsigned char>* bytes, std::string* why) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO or device in its place must not hang the copy.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         *why = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = std::string(path) + ": " + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        ::close(fd);
         return false;
     }
     unsigned char buf[65536];
@@ -65,9 +72,9 @@ bool load_screen(const char* path, Screen* out, std::string* why) {
         return false;
     }
     const std::uint64_t pixels = std::uint64_t{im.width} * im.height;
-    if (pixels > max_pixels) {
+    if (im.width != screen_width || im.height != screen_height) {
         *why = std::string(path) + ": image of " + std::to_string(im.width) + " x " +
-               std::to_string(im.height) + " pixels is too large for a screen copy";
+               std::to_string(im.height) + " pixels, not the 640 x 400 screen";
         png_image_free(&im);
         return false;
     }
