@@ -19,6 +19,7 @@ struct Job {
     bool pen;
     paper::Sheet sheet;
     paper::Inks inks;
+    int scale;  // each screen pixel of a PNG as a scale x scale block
     std::vector<Options::PageRange> pages;  // empty: every page
     paper::PenWidths widths;
 };
