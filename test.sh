@@ -8,7 +8,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
 tools/require-packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev libpng-dev libsdl2-dev xvfb xauth xdotool x11-apps openbox ghostscript \
+  libbenchmark-dev libpng-dev zlib1g-dev libsdl2-dev xvfb xauth xdotool x11-apps openbox ghostscript \
   libcairo2-dev poppler-utils librsvg2-bin hyperfine hp2xx time man-db python3 valgrind cups \
   cups-daemon cups-client cups-core-drivers cups-filters-core-drivers printer-driver-cups-pdf \
   util-linux dpkg-dev lintian file python3-debian bash-completion pkg-config gzip \

@@ -1,12 +1,14 @@
 #!/bin/sh
 # Convert-mode benchmark: plotview -o converts the segment and curve drawings
-# to PNG and PDF (screen view) and SVG (pen view), side by side with
-# hp2xx -m png and hp2xx -m svg on the same drawings' HP-GL twins.
-#   1. one hyperfine run of all ten commands: mean and minimum times;
+# to PNG and PDF (screen view) and SVG, PDF and PS (pen view), side by side
+# with hp2xx -m png, -m svg and -m eps on the same drawings' HP-GL twins.
+#   1. one hyperfine run of all sixteen commands: mean and minimum times;
 #   2. ROUNDS interleaved rounds (each round runs every command once, in
 #      turn): the median of the per-round ratios hp2xx / plotview;
 #   3. peak resident set size of one run of each (/usr/bin/time -v);
-#   4. archives: -j 1 against -j N (N = JOBS, default the processors) on 1000
+#   4. the pen view's peak resident set size for curves of 3 M and 10 M
+#      lines (LONG="3000000 10000000"), in PDF, PS and SVG;
+#   5. archives: -j 1 against -j N (N = JOBS, default the processors) on 1000
 #      copies of the examples (PNG and PDF) and on 100 bench-sized files (25
 #      each of the four drawings, PNG), ARCHIVE_ROUNDS interleaved rounds
 #      (bench/interleave.py): the median of the per-round ratios.
@@ -14,8 +16,8 @@
 # Usage: bench/convert.sh [BUILD_DIR]   (default: build; needs plotview and
 # gen_plots there). Needs hyperfine, hp2xx, python3 and GNU time (Debian
 # packages). Environment: RUNS (hyperfine runs in part 1, default 10), ROUNDS
-# (default 15), ARCHIVE_ROUNDS (default 5), JOBS, ARCHIVE=only runs part 4
-# alone, KEEP=1 keeps the temporary folder.
+# (default 15), LONG (the long curves' lengths), ARCHIVE_ROUNDS (default 5),
+# JOBS, ARCHIVE=only runs part 5 alone, KEEP=1 keeps the temporary folder.
 set -eu
 
 . "$(dirname "$0")/common.sh"
@@ -26,7 +28,7 @@ rounds=${ROUNDS:-15}
 bench_drawings plotview-convert-bench
 unset DISPLAY WAYLAND_DISPLAY PLOTVIEW_INKS
 
-# Part 4: the archive speed-up. Copies are hard links: the files are read as
+# Part 5: the archive speed-up. Copies are hard links: the files are read as
 # separate files, the disk holds one of each.
 archives() {
     jobs=${JOBS:-$(nproc)}
@@ -49,7 +51,7 @@ archives() {
     done
     ex=$(ls "$dir/examples"/*.plt | tr '\n' ' ')
     big=$(ls "$dir/big"/*.plt | tr '\n' ' ')
-    echo "== 4. archives: -j 1 against -j $jobs, ${ARCHIVE_ROUNDS:-5} interleaved rounds" >&2
+    echo "== 5. archives: -j 1 against -j $jobs, ${ARCHIVE_ROUNDS:-5} interleaved rounds" >&2
     python3 "$root/bench/interleave.py" --rounds "${ARCHIVE_ROUNDS:-5}" --warmup 1 \
         --ratio ex_png_j1/ex_png_jN --ratio ex_pdf_j1/ex_pdf_jN --ratio big_png_j1/big_png_jN \
         ex_png_j1="$plotview -j 1 -T png -o $dir/o1 $ex" ex_png_jN="$plotview -j $jobs -T png -o $dir/oN $ex" \
@@ -63,14 +65,17 @@ if [ "${ARCHIVE:-}" = only ]; then
 fi
 
 drawings="lines curve"
-# name and command of each of the ten, one per line: NAME<tab>COMMAND
+# name and command of each of the sixteen, one per line: NAME<tab>COMMAND
 list() {
     for d in $drawings; do
         printf 'pv-png-%s\t%s\n' "$d" "'$plotview' -o '$dir/$d-pv.png' '$dir/$d.plt'"
         printf 'pv-pdf-%s\t%s\n' "$d" "'$plotview' -o '$dir/$d-pv.pdf' '$dir/$d.plt'"
         printf 'pv-svg-%s\t%s\n' "$d" "'$plotview' -o '$dir/$d-pv.svg' '$dir/$d.plt'"
+        printf 'pv-penpdf-%s\t%s\n' "$d" "'$plotview' --pen -o '$dir/$d-pv.penpdf' -T pdf '$dir/$d.plt'"
+        printf 'pv-penps-%s\t%s\n' "$d" "'$plotview' --pen -o '$dir/$d-pv.penps' -T ps '$dir/$d.plt'"
         printf 'hp-png-%s\t%s\n' "$d" "hp2xx -q -m png -f '$dir/$d-hp.png' '$dir/$d.hpgl'"
         printf 'hp-svg-%s\t%s\n' "$d" "hp2xx -q -m svg -f '$dir/$d-hp.svg' '$dir/$d.hpgl'"
+        printf 'hp-eps-%s\t%s\n' "$d" "hp2xx -q -m eps -f '$dir/$d-hp.eps' '$dir/$d.hpgl'"
     done
 }
 hyperfine_all() {  # hyperfine_all RUNS WARMUP CSV
@@ -113,7 +118,7 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/
 echo "build: $build (${build_type:-?}); $(nproc) CPUs ${model}; load $(cut -d' ' -f1-3 /proc/loadavg); $(hyperfine --version); $runs runs, $rounds rounds"
 printf '%-6s %-10s %16s %10s %10s\n' drawing command "ms mean (min)" "peak KiB" "output KiB"
 for d in $drawings; do
-    for c in pv-png pv-pdf pv-svg hp-png hp-svg; do
+    for c in pv-png pv-pdf pv-svg pv-penpdf pv-penps hp-png hp-svg hp-eps; do
         mean=$(time_of "$c-$d" 2 "$dir/times.csv")
         min=$(time_of "$c-$d" 7 "$dir/times.csv")
         cmd=$(list | awk -F'\t' -v n="$c-$d" '$1 == n { print $2 }')
@@ -130,7 +135,22 @@ echo "median of per-round ratios (hp2xx time / plotview time):"
 for d in $drawings; do
     echo "$d: png $(median_ratio "hp-png-$d" "pv-png-$d")," \
         "pdf vs hp2xx png $(median_ratio "hp-png-$d" "pv-pdf-$d")," \
-        "svg $(median_ratio "hp-svg-$d" "pv-svg-$d")"
+        "svg $(median_ratio "hp-svg-$d" "pv-svg-$d")," \
+        "pen pdf vs hp2xx eps $(median_ratio "hp-eps-$d" "pv-penpdf-$d")," \
+        "pen ps vs hp2xx eps $(median_ratio "hp-eps-$d" "pv-penps-$d")"
+done
+echo "load after the rounds: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo
+echo "pen view, peak resident set size (KiB) and output size (KiB) of long curves:"
+for n in ${LONG:-3000000 10000000}; do
+    "$gen" "$dir" "$n"
+    for f in pdf ps svg; do
+        rss=$(peak_kib "'$plotview' --pen -T $f -o '$dir/long.$f' '$dir/curve-$n.plt'")
+        echo "curve of $n lines, $f: peak $rss KiB, output $(du -k "$dir/long.$f" | cut -f1) KiB"
+        rm -f "$dir/long.$f"
+    done
+    rm -f "$dir/curve-$n.plt"
 done
 
 echo

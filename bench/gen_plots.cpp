@@ -7,13 +7,16 @@
 //   junk   1,000,000 lines of 79 random bytes from 0x20 to 0xFF without "/"
 //          (no page break), then a line feed (.plt only): every line is a
 //          full 79-byte piece and a piece of its own line feed
+//   curve-N  with "gen_plots DIR N": the curve of N steps alone (.plt only),
+//          for the pen view's memory at 3 M and 10 M lines
 //   skip   the junk again, but each line's first byte no command byte and no
 //          space, so that no line draws: the reader alone (.plt only)
 // The numbers come from a fixed-seed generator, so every run writes the same
-// bytes. Usage: gen_plots DIR
+// bytes. Usage: gen_plots DIR [N]
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -65,9 +68,8 @@ bool write_lines(const std::string& dir) {
     return close_pair(&p);
 }
 
-bool write_curve(const std::string& dir) {
-    Pair p;
-    if (!open_pair(dir, "curve", &p)) return false;
+// The curve of steps steps, into p.plt and, when given, p.hpgl.
+void curve_steps(Pair p, int steps) {
     // A Lissajous figure whose size breathes slowly; each step is at most
     // about two plot units (half a pixel).
     auto point = [](int i, double* x, double* y) {
@@ -79,13 +81,32 @@ bool write_curve(const std::string& dir) {
     double x, y;
     point(0, &x, &y);
     std::fprintf(p.plt, "M%.1f,%.1f\n", x, y);
-    std::fprintf(p.hpgl, "PU%.1f,%.1f;\n", x, y);
-    for (int i = 1; i <= 1000000; ++i) {
+    if (p.hpgl) std::fprintf(p.hpgl, "PU%.1f,%.1f;\n", x, y);
+    for (int i = 1; i <= steps; ++i) {
         point(i, &x, &y);
         std::fprintf(p.plt, "D%.1f,%.1f\n", x, y);
-        std::fprintf(p.hpgl, "PD%.1f,%.1f;\n", x, y);
+        if (p.hpgl) std::fprintf(p.hpgl, "PD%.1f,%.1f;\n", x, y);
     }
+}
+
+bool write_curve(const std::string& dir) {
+    Pair p;
+    if (!open_pair(dir, "curve", &p)) return false;
+    curve_steps(p, 1000000);
     return close_pair(&p);
+}
+
+bool write_long_curve(const std::string& dir, int steps) {
+    const std::string name = dir + "/curve-" + std::to_string(steps) + ".plt";
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) {
+        std::perror(name.c_str());
+        return false;
+    }
+    curve_steps(Pair{f, nullptr}, steps);
+    const bool ok = std::fclose(f) == 0;
+    if (!ok) std::perror("close");
+    return ok;
 }
 
 bool write_text(const std::string& dir) {
@@ -133,11 +154,12 @@ bool write_junk(const std::string& dir, const char* name, bool no_command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: gen_plots DIR\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: gen_plots DIR [N]\n", stderr);
         return 2;
     }
     const std::string dir = argv[1];
+    if (argc == 3) return write_long_curve(dir, std::atoi(argv[2])) ? 0 : 1;
     return write_lines(dir) && write_curve(dir) && write_text(dir) && write_junk(dir, "junk.plt", false) &&
                    write_junk(dir, "skip.plt", true)
                ? 0

@@ -27,7 +27,7 @@ void print() {
     if (ps.rot == 0 || ps.rot == 1) gfx::settextjustify(0, 0);
     else if (ps.rot == 2) gfx::settextjustify(2, 2);
     std::int16_t col, row;
-    if (map_x(ps.xc, &col) && map_y(ps.yc, &row)) gfx::outtextxy(col, row, arg[0]);
+    if (screen_drawn() && map_x(ps.xc, &col) && map_y(ps.yc, &row)) gfx::outtextxy(col, row, arg[0]);
     record_text(ps.xc, ps.yc, arg[0]);
 }
 

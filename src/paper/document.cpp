@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "paper/cairo_api.h"
+#include "paper/pen_clip.h"
 #include "paper/title_text.h"
 
 namespace paper {
@@ -25,71 +26,6 @@ cairo_status_t to_sink(void* closure, const unsigned char* data, unsigned int le
 void set_rgb(const cairo::Api& c, cairo_t* cr, std::uint32_t rgb) {
     c.set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
                      (rgb & 0xFF) / 255.0);
-}
-
-struct Box {
-    double x0, y0, x1, y1;
-};
-
-// Cuts the segment to the box (Liang and Barsky), in extended precision.
-// Both ends must lie within a few million units of the box, so that the
-// differences keep the ends' precision. False when nothing of it is inside.
-bool clip_near(PenLine* l, const Box& b) {
-    const long double ax = l->x1, ay = l->y1, dx = static_cast<long double>(l->x2) - ax,
-                      dy = static_cast<long double>(l->y2) - ay;
-    long double t0 = 0, t1 = 1;
-    const long double p[4] = {-dx, dx, -dy, dy};
-    const long double q[4] = {ax - b.x0, b.x1 - ax, ay - b.y0, b.y1 - ay};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;
-            continue;
-        }
-        const long double r = q[i] / p[i];
-        if (p[i] < 0) {
-            if (r > t1) return false;
-            if (r > t0) t0 = r;
-        } else {
-            if (r < t0) return false;
-            if (r < t1) t1 = r;
-        }
-    }
-    if (t0 > 0) l->x1 = static_cast<double>(ax + t0 * dx), l->y1 = static_cast<double>(ay + t0 * dy);
-    if (t1 < 1) l->x2 = static_cast<double>(ax + t1 * dx), l->y2 = static_cast<double>(ay + t1 * dy);
-    return true;
-}
-
-constexpr double near_box = 4e6;  // plot units round the box within which clip_near is exact
-
-bool near(double x, double y, const Box& b) {
-    return x > b.x0 - near_box && x < b.x1 + near_box && y > b.y0 - near_box && y < b.y1 + near_box;
-}
-
-bool beside(const PenLine& l, const Box& b) {  // both ends beyond one edge
-    return (l.x1 < b.x0 && l.x2 < b.x0) || (l.x1 > b.x1 && l.x2 > b.x1) ||
-           (l.y1 < b.y0 && l.y2 < b.y0) || (l.y1 > b.y1 && l.y2 > b.y1);
-}
-
-// Cuts a segment of finite ends to the box and hands on the pieces inside.
-// A segment with an end far off is halved (the midpoint of two doubles is
-// exact to its own precision, unlike a point interpolated between far ends)
-// until each surviving half lies near the box: a half that is not beside the
-// box and no longer than near_box has both ends near it. A line crosses the
-// box's range in at most a few halves of each length, so the work stays
-// within about three halves for each of the thousand or so halvings that
-// bring 1e308 down to near_box.
-template <typename Emit>
-void clip(const PenLine& l, const Box& b, int depth, Emit&& emit) {
-    if (beside(l, b)) return;
-    if (near(l.x1, l.y1, b) && near(l.x2, l.y2, b)) {
-        PenLine c = l;
-        if (clip_near(&c, b)) emit(c);
-        return;
-    }
-    if (depth > 2200) return;  // cannot happen for finite doubles; bounds the recursion
-    const double mx = l.x1 * 0.5 + l.x2 * 0.5, my = l.y1 * 0.5 + l.y2 * 0.5;
-    clip(PenLine{l.x1, l.y1, mx, my, l.colour}, b, depth + 1, emit);
-    clip(PenLine{mx, my, l.x2, l.y2, l.colour}, b, depth + 1, emit);
 }
 
 }  // namespace
@@ -193,22 +129,18 @@ void Document::screen_page(const ScreenImage& im) {
     d.pages = true;
 }
 
-void Document::pen_page(const PenPage& page) {
+void Document::pen_page(const PenPage& page, const PenWidths& widths) {
     Impl& d = *impl_;
     const cairo::Api& c = *d.c;
     const double k = pt_per_mm;
     const double ox = (d.size.width_mm - frame_width_mm) / 2;    // frame's left edge, mm
     const double oy = (d.size.height_mm - frame_height_mm) / 2;  // frame's bottom edge, mm
     const double hpt = d.height_pt();
-    // The sheet in plot units, with room for the pen's half width.
-    const double edge = pen_width_mm / mm_per_unit;
-    const Box box{-ox / mm_per_unit - edge, -oy / mm_per_unit - edge,
-                  (d.size.width_mm - ox) / mm_per_unit + edge,
-                  (d.size.height_mm - oy) / mm_per_unit + edge};
+    // The sheet in plot units, with room for the widest pen's half width.
+    const pen_clip::Box box = pen_clip::sheet_box(d.size, widths.widest() / mm_per_unit);
     auto px = [&](double x) { return (ox + x * mm_per_unit) * k; };
     auto py = [&](double y) { return hpt - (oy + y * mm_per_unit) * k; };
 
-    c.set_line_width(d.cr, pen_width_mm * k);
     c.set_line_cap(d.cr, CAIRO_LINE_CAP_ROUND);
     c.set_line_join(d.cr, CAIRO_LINE_JOIN_ROUND);
     // The lines of one ink go into one path until the ink changes, a line
@@ -230,11 +162,12 @@ void Document::pen_page(const PenPage& page) {
         if (want != ink || dot || segments >= max_segments) flush();
         if (want != ink) {
             set_rgb(c, d.cr, d.inks.rgb[want]);
+            c.set_line_width(d.cr, widths.mm[want] * k);
             ink = want;
         }
         if (dot) {
             c.new_path(d.cr);
-            c.arc(d.cr, px(l.x1), py(l.y1), pen_width_mm * k / 2, 0, 2 * M_PI);
+            c.arc(d.cr, px(l.x1), py(l.y1), widths.mm[want] * k / 2, 0, 2 * M_PI);
             c.fill(d.cr);
             return;
         }
@@ -250,7 +183,7 @@ void Document::pen_page(const PenPage& page) {
             !std::isfinite(l.y2))
             continue;
         const bool dot = l.x1 == l.x2 && l.y1 == l.y2;
-        clip(l, box, 0, [&](const PenLine& piece) { draw(piece, dot); });
+        pen_clip::clip(l, box, 0, [&](const PenLine& piece) { draw(piece, dot); });
     }
     flush();
     c.show_page(d.cr);

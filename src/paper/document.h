@@ -39,6 +39,13 @@ struct ScreenImage {
 // The pen view's frame: plot (0, 0) to (2500, 1800) is 250 x 180 mm, centred.
 constexpr double mm_per_unit = 0.1;
 constexpr double pen_width_mm = 0.35;
+// Each screen colour's pen width in mm (pen n draws in colour 8 - n, pen 8 in 0).
+struct PenWidths {
+    double mm[8];
+    double widest() const;
+};
+// All pens pen_width_mm wide when by_pen is empty, else by_pen[n - 1] for pen n.
+PenWidths pen_widths_of(const double* by_pen, int count);
 constexpr double frame_width_mm = 250, frame_height_mm = 180;
 
 // Loads cairo, once; false with the reason when it cannot be loaded.
@@ -56,8 +63,10 @@ public:
     // The screen scaled to fit inside 0.5 inch margins, centred, each pixel
     // a sharp square in its ink.
     void screen_page(const ScreenImage& image);
-    // The lines, 0.35 mm round-capped in their inks, clipped at the sheet's edge.
-    void pen_page(const PenPage& page);
+    // The lines, round-capped in their inks and widths, clipped at the
+    // sheet's edge. The streaming writer (paper/pen_stream.h) draws the
+    // same; this whole-page form is the reference the tests compare it with.
+    void pen_page(const PenPage& page, const PenWidths& widths);
     // Writes the rest of the document. False with cairo's reason (the sink's
     // own reason, when it failed, is the caller's to give).
     bool close(std::string* why);

@@ -28,9 +28,11 @@ struct TextStyle {
 // face, 8 for the stroked face (capitals to baseline).
 double text_box_height(int font);
 
-// Adds the strokes of text (bytes 0x20..0x7F; others take no room) at the
-// plot point (x, y) to the page. Non-finite points draw nothing.
-void add_text(PenPage* page, double x, double y, const char* text, const TextStyle& style,
-              std::uint8_t colour);
+// Hands the strokes of text (bytes 0x20..0x7F; others take no room) at the
+// plot point (x, y) to emit, in drawing order. Non-finite points draw nothing.
+using LineOut = void (*)(void* ctx, const PenLine& line);
+void text_lines(double x, double y, const char* text, const TextStyle& style,
+                std::uint8_t colour, LineOut emit, void* ctx);
+
 
 }  // namespace paper

@@ -21,8 +21,8 @@ bool is_text(unsigned char b) { return b >= 0x20 && b <= 0x7F; }
 
 double text_box_height(int font) { return (font == 2 ? 8 : 16) * units_per_row; }
 
-void add_text(PenPage* page, double x, double y, const char* text, const TextStyle& style,
-              std::uint8_t colour) {
+void text_lines(double x, double y, const char* text, const TextStyle& style,
+                std::uint8_t colour, LineOut emit, void* ctx) {
     if (!text || !std::isfinite(x) || !std::isfinite(y)) return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const double h = text_box_height(style.font);
@@ -57,7 +57,7 @@ void add_text(PenPage* page, double x, double y, const char* text, const TextSty
             }
             double nx, ny;  // the baseline lies on the box's bottom edge
             at((left + pt[0]) * s, h + pt[1] * s, &nx, &ny);
-            if (down) page->lines.push_back({qx, qy, nx, ny, colour});
+            if (down) emit(ctx, {qx, qy, nx, ny, colour});
             qx = nx;
             qy = ny;
             down = true;

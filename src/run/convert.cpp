@@ -78,15 +78,30 @@ public:
         return inner_ || lost(ends_run);
     }
 
-    bool page(const paper::PenPage& pen_page, const snap::Indexed& screen) override {
+    void pen_line(const paper::PenLine& line) override {
+        // A second image for standard output is refused at its page's end.
+        if (failed_ || (one_image_a_page() && count_ >= 1 && target_ == "-")) return;
+        if (!inner_ && !begin()) {
+            failed_ = true;
+            return;
+        }
+        inner_->pen_line(line);
+    }
+
+    bool page(int number, const snap::Indexed& screen) override {
+        if (failed_) return false;
         ++count_;
         if (one_image_a_page() && count_ > 1 && target_ == "-") {
             say_several_images();
             inner_.reset();  // its held page is not written
+            failed_ = true;
             return false;
         }
-        if (!inner_ && !begin()) return false;
-        return inner_->page(pen_page, screen) || lost(true);
+        if ((!inner_ && !begin()) || !inner_->page(number, screen)) {
+            failed_ = true;
+            return inner_ ? lost(true) : false;
+        }
+        return true;
     }
 
     bool finish() override {
@@ -111,6 +126,7 @@ private:
     }
     std::string target_;
     int count_ = 0;
+    bool failed_ = false;
     std::unique_ptr<Pages> inner_;
 };
 
@@ -137,10 +153,11 @@ Outcome convert_one(const std::string& name) {
         std::fclose(f);
         return run.output_lost ? Outcome::ends_run : Outcome::failed;
     }
-    bool output_ok = false;
-    bool ok = run_file(f, name, run.job, into, &output_ok);
+    const FileResult r = run_file(f, name, run.job, into);
     std::fclose(f);
-    if (!run.shared && ok && !own.finish()) ok = false;
+    bool ok = r.ok();
+    // A missing page still leaves the pages that exist to be written.
+    if (!run.shared && r.read && r.output && !own.finish()) ok = false;
     if (run.usage) return Outcome::usage;
     // An output that cannot be written has said why and ends the run: the
     // next would fail alike. A file that cannot be read, or whose names are
@@ -267,6 +284,7 @@ int refused_usage(const Options& o) {
         return 2;
     }
     if (on_paper(job.kind)) job.inks = paper::inks_of(set);
+    if (!take_page_options(o, &job)) return 2;
     return 0;
 }
 

@@ -9,10 +9,15 @@
 
 namespace pv::conv {
 
-// Runs the open command file from a fresh start into the pages. False when
-// the file could not be read to its end or an output failed; *output_ok
-// false when it was an output.
-bool run_file(std::FILE* f, const std::string& name, const Job& job, Pages* into,
-              bool* output_ok);
+// How a file's run went; each failure has been said.
+struct FileResult {
+    bool read = false;    // read to its end
+    bool output = false;  // its output took every selected page
+    bool pages = false;   // it had every page the selection names
+    bool ok() const { return read && output && pages; }
+};
+
+// Runs the open command file from a fresh start into the pages.
+FileResult run_file(std::FILE* f, const std::string& name, const Job& job, Pages* into);
 
 }  // namespace pv::conv

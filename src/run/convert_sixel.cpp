@@ -21,7 +21,9 @@ public:
         return true;
     }
 
-    bool page(const paper::PenPage&, const snap::Indexed&) override {
+    void pen_line(const paper::PenLine&) override {}  // the screen view only
+
+    bool page(int, const snap::Indexed&) override {
         if (failed_) return false;
         std::string bytes, why;
         if (!term::encode_sixel_1x(gfx::screen(), &bytes, &why)) return fail(why);

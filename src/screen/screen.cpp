@@ -45,12 +45,16 @@ std::int16_t init_page() {
 namespace {
 const PageRecorder* recorder = nullptr;
 void (*line_hook)(double, double, double, double) = nullptr;
+bool screen_off = false;
 }  // namespace
 
 void set_page_recorder(const PageRecorder* r) {
     recorder = r;
     line_hook = r ? r->line : nullptr;
+    screen_off = r && !r->draws_screen;
 }
+
+bool screen_drawn() { return !screen_off; }
 
 void record_text(double x, double y, const char* text) {
     if (recorder && recorder->text) recorder->text(x, y, text);
@@ -164,6 +168,7 @@ std::int16_t X_line(double x1, double y1, double x2, double y2, std::int16_t col
     static const int colour_number[8] = {8, 1, 4, 5, 2, 3, 14, 15};
     if (colour_code >= 0 && colour_code <= 7) gfx::setcolor(colour_number[colour_code]);
     if (line_hook) line_hook(x1, y1, x2, y2);
+    if (screen_off) return 0;
     std::int16_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     bool ok1;
     if (x1 == last_end.x && y1 == last_end.y) {

@@ -25,13 +25,18 @@ std::int16_t X_line(double x1, double y1, double x2, double y2, std::int16_t col
 // set; text every text drawn at the pen, in plot units, before the screen's
 // mapping; page_done each page break in place of the prompt and its key,
 // while the finished page is still on the screen. Any of them may be null;
-// with no recorder installed a line costs one pointer test.
+// with no recorder installed a line costs one pointer test. A recorder that
+// takes the lines and text alone (the pen view) leaves the screen undrawn:
+// the lines and text are then only recorded, the pages only cleared.
 struct PageRecorder {
     void (*line)(double x1, double y1, double x2, double y2);
     void (*text)(double x, double y, const char* text);
     void (*page_done)();
+    bool draws_screen = true;
 };
 void set_page_recorder(const PageRecorder* recorder);
 void record_text(double x, double y, const char* text);
+// False while a recorder leaves the screen undrawn.
+bool screen_drawn();
 
 }  // namespace pv

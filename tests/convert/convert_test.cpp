@@ -392,7 +392,8 @@ TEST(Convert, ReadmePaperPicturesAreCurrent) {
                     sb.path("pictures") + "' >/dev/null 2>'" + sb.path("script.err") + "'"),
               0)
         << sb.read("script.err");
-    for (const char* png : {"printed-chart.png", "pen-chart.png"}) {
+    for (const char* png :
+         {"printed-chart.png", "pen-chart.png", "pen-graph-page-2.png", "pen-widths-chart.png"}) {
         SCOPED_TRACE(png);
         const Image made = e2e::read_png(sb.path(std::string("pictures/") + png));
         const Image kept = e2e::read_png(std::string(SOURCE_DIR "/docs/images/") + png);

@@ -11,6 +11,7 @@
 #include "e2e_support.h"
 #include "gfx/font_stroke.h"
 #include "pages.h"
+#include "pen_fixtures.h"
 
 using e2e::Image;
 using e2e::Sandbox;
@@ -74,21 +75,8 @@ InkRun nearest(const std::vector<InkRun>& rs, double mm) {
 
 std::vector<Image> render_view(const Sandbox& sb, const std::string& file) {
     if (!file.ends_with(".svg")) return render(sb, file, fine_dpi);
-    const std::string d = std::to_string(fine_dpi);
-    EXPECT_EQ(shell("cd '" + sb.dir() + "' && rsvg-convert -d " + d + " -p " + d + " -b white '" +
-                    file + "' -o svg.png 2>rsvg.err"),
-              0)
-        << sb.read("rsvg.err");
-    EXPECT_EQ(sb.read("rsvg.err"), "");
-    return {e2e::read_png(sb.path("svg.png"))};
+    return {render_svg(sb, file, fine_dpi)};
 }
-
-// White (black ink) lines, a dot and a blue line running far off the sheet.
-const char* known_lines =
-    "J1\nM500,500\nD2000,500\n"   // across, 50 mm up, from 50 to 200 mm
-    "M1000,200\nD1000,1600\n"     // up, 100 mm across
-    "M1500,1200\nD1500,1200\n"    // a dot
-    "J7\nM100,900\nD1000000,900\n";  // on past the sheet's right edge
 
 }  // namespace
 
@@ -109,7 +97,7 @@ TEST(PenView, KnownLinesAtTheirMillimetres) {
         for (const auto& a : c.args) line += a + " ";
         SCOPED_TRACE(line);
         Sandbox sb;
-        sb.write("plot.plt", known_lines);
+        sb.write("plot.plt", pen_fixtures::known_lines);
         std::vector<std::string> args = c.args;
         args.push_back("plot.plt");
         const auto r = sb.run(args, "");
@@ -164,9 +152,7 @@ TEST(PenView, KnownLinesAtTheirMillimetres) {
 // wrap nor break the page: the line through them is cut at the edges.
 TEST(PenView, FarOffCoordinatesAreCutAtTheEdge) {
     Sandbox sb;
-    sb.write("plot.plt",
-             "J1\nM-1e300,900\nD1e300,900\nM+INF,0\nD0,+NAN\nD-1e308,-1e308\n"
-             "J7\nM1e300,-1e300\nD-1e300,1e300\n");  // blue, through (0, 0) and (-100, 100)
+    sb.write("plot.plt", pen_fixtures::far_off);  // blue through (0, 0) and (-100, 100)
     const auto r = sb.run({"--pen", "-o", "far.pdf", "plot.plt"}, "");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<Image> pages = render(sb, "far.pdf", fine_dpi);
@@ -223,7 +209,7 @@ TEST(PenView, TextBoxesAsOnTheScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup);
         Sandbox sb;
-        sb.write("plot.plt", std::string("J2\nM100,100\nD150,100\nJ3\n") + c.setup + "M1000,1000\nP HH\n");
+        sb.write("plot.plt", pen_fixtures::text(c.setup));
         const auto r = sb.run({"--pen", "-o", "text.pdf", "plot.plt"}, "", {"PLOTVIEW_INKS=screen"});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<Image> pages = render(sb, "text.pdf", fine_dpi);
@@ -264,14 +250,7 @@ TEST(PenView, TextBoxesAsOnTheScreen) {
 TEST(PenView, InkOfEveryPen) {
     // Pen J1..J7 and the screen colour number each draws in.
     const int colour_of_pen[8] = {0, 7, 6, 3, 2, 5, 4, 1};
-    std::string plot;
-    for (int pen = 1; pen <= 7; ++pen) {
-        // Appended piece by piece: g++ 12 at -O2 and up reports a -Wrestrict
-        // false positive for a string that starts with an inserted literal.
-        const std::string y = std::to_string(200 * pen);
-        plot.append("J").append(std::to_string(pen)).append("\nM300,").append(y);
-        plot.append("\nD2200,").append(y).append("\n");
-    }
+    const std::string plot = pen_fixtures::every_pen();
     for (const char* inks : {"", "screen", "mono"}) {
         SCOPED_TRACE(inks);
         Sandbox sb;

@@ -105,6 +105,16 @@ std::vector<Image> render(const Sandbox& sb, const std::string& file, int resolu
     return pages;
 }
 
+Image render_svg(const Sandbox& sb, const std::string& file, int resolution) {
+    const std::string d = std::to_string(resolution);
+    EXPECT_EQ(shell("cd '" + sb.dir() + "' && rsvg-convert -d " + d + " -p " + d + " -b white '" +
+                    file + "' -o svg.png 2>rsvg.err"),
+              0)
+        << sb.read("rsvg.err");
+    EXPECT_EQ(sb.read("rsvg.err"), "");
+    return e2e::read_png(sb.path("svg.png"));
+}
+
 // Where the screen lies on a rendered page, found from the ink of a white
 // rectangle drawn on the screen at the given columns and rows (inclusive).
 

@@ -43,6 +43,10 @@ int shell(const std::string& command);
 std::vector<e2e::Image> render(const e2e::Sandbox& sb, const std::string& file,
                                int resolution = dpi);
 
+// Renders an SVG file in the sandbox with rsvg-convert on white at the
+// resolution given; rsvg-convert must run without a single message.
+e2e::Image render_svg(const e2e::Sandbox& sb, const std::string& file, int resolution);
+
 // Where the screen lies on a rendered page, found from the ink of a white
 // rectangle drawn on the screen at the given columns and rows (inclusive).
 struct Placement {

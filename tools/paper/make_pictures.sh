@@ -1,9 +1,11 @@
 #!/bin/sh
-# Writes the paper pictures of the README: a printed page (the bundled copier's
-# PostScript job for examples/chart.plt, key c, rendered by Ghostscript) and
-# the pen view of the same file (the convert mode's PDF, rendered alike), both
-# at 120 dpi, two device pixels a screen pixel. The convert tests check that
-# they are still current.
+# Writes the paper pictures of the README and the examples gallery: a printed
+# page (the bundled copier's PostScript job for examples/chart.plt, key c,
+# rendered by Ghostscript), the pen view of the same file (the convert mode's
+# PDF, rendered alike), the pen view of graph.plt's second page alone
+# (--pages 2) and the chart's pen view with pens of two widths (--pen-width),
+# all at 120 dpi, two device pixels a screen pixel. The convert tests check
+# that they are still current.
 #
 #   tools/paper/make_pictures.sh [BUILD_DIR [OUT_DIR]]   (default: build, docs/images)
 set -eu
@@ -32,3 +34,8 @@ render() {
 render "$tmp/job.ps" printed-chart.png
 env -u PLOTVIEW_INKS "$build/plotview" --pen -o "$tmp/pen.pdf" "$root/examples/chart.plt"
 render "$tmp/pen.pdf" pen-chart.png
+env -u PLOTVIEW_INKS "$build/plotview" --pen --pages 2 -o "$tmp/graph.pdf" "$root/examples/graph.plt"
+render "$tmp/graph.pdf" pen-graph-page-2.png
+env -u PLOTVIEW_INKS "$build/plotview" --pen --pen-width 0.25,1.2,0.35,0.35,0.35,0.35,0.35,0.35 \
+    -o "$tmp/widths.pdf" "$root/examples/chart.plt"
+render "$tmp/widths.pdf" pen-widths-chart.png
