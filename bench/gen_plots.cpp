@@ -7,6 +7,8 @@
 //   junk   1,000,000 lines of 79 random bytes from 0x20 to 0xFF without "/"
 //          (no page break), then a line feed (.plt only): every line is a
 //          full 79-byte piece and a piece of its own line feed
+//   skip   the junk again, but each line's first byte no command byte and no
+//          space, so that no line draws: the reader alone (.plt only)
 // The numbers come from a fixed-seed generator, so every run writes the same
 // bytes. Usage: gen_plots DIR
 #include <cmath>
@@ -103,18 +105,21 @@ bool write_text(const std::string& dir) {
     return close_pair(&p);
 }
 
-bool write_junk(const std::string& dir) {
-    std::FILE* f = std::fopen((dir + "/junk.plt").c_str(), "wb");
+// 1,000,000 junk lines; with no_command, no line's first byte is a space or
+// a byte of the command table.
+bool write_junk(const std::string& dir, const char* name, bool no_command) {
+    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
     if (!f) {
-        std::perror("junk");
+        std::perror(name);
         return false;
     }
+    const std::string commands = " /ABCDHIJLMNPQRSTX";
     char line[80];
     for (int i = 0; i < 1000000; ++i) {
         for (int k = 0; k < 79; ++k) {
             int c;
             do c = 0x20 + random_below(0xE0);
-            while (c == '/');
+            while (c == '/' || (no_command && k == 0 && commands.find(static_cast<char>(c)) != std::string::npos));
             line[k] = static_cast<char>(c);
         }
         line[79] = '\n';
@@ -133,5 +138,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    return write_lines(dir) && write_curve(dir) && write_text(dir) && write_junk(dir) ? 0 : 1;
+    return write_lines(dir) && write_curve(dir) && write_text(dir) && write_junk(dir, "junk.plt", false) &&
+                   write_junk(dir, "skip.plt", true)
+               ? 0
+               : 1;
 }

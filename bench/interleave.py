@@ -18,6 +18,7 @@ high-water mark; bench/interleaved.sh takes it with /usr/bin/time.) Needs
 only Python 3.
 """
 import argparse
+import json
 import os
 import random
 import shlex
@@ -59,6 +60,7 @@ def main():
     ap.add_argument("--warmup", type=int, default=2)
     ap.add_argument("--ratio", action="append", default=[], help="A/B: time of A over time of B")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--json", help="also write the medians and ratios to this file")
     ap.add_argument("commands", nargs="+")
     args = ap.parse_intermixed_args()
 
@@ -90,16 +92,24 @@ def main():
         ts = times[n]
         print(f"{n:<22} {statistics.median(ts) * 1e3:10.1f} {min(ts) * 1e3:9.1f} "
               f"{max(ts) * 1e3:9.1f} {statistics.median(cpu[n]) * 1e3:8.1f}")
+    summary = {"load_before": load_before, "load_after": load_after, "rounds": args.rounds,
+               "median_ms": {n: statistics.median(times[n]) * 1e3 for n in names},
+               "median_cpu_ms": {n: statistics.median(cpu[n]) * 1e3 for n in names},
+               "ratios": {}}
     for r in args.ratio:
         a, _, b = r.partition("/")
         for what, series in (("wall", times), ("CPU", cpu)):
             per_round = sorted(x / y for x, y in zip(series[a], series[b]) if y > 0)
             if not per_round:
                 continue
+            summary["ratios"][f"{r} {what}"] = statistics.median(per_round)
             q = len(per_round) // 4
             print(f"ratio {a} / {b} ({what}): median {statistics.median(per_round):.3f} "
                   f"(quartiles {per_round[q]:.3f} to {per_round[-1 - q]:.3f}, "
                   f"min {per_round[0]:.3f}, max {per_round[-1]:.3f})")
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(summary, f)
 
 
 if __name__ == "__main__":

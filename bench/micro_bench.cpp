@@ -119,6 +119,14 @@ void BM_read_split_convert(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_read_split_convert);
+// What draw takes now: the numbers kept where the split found the fields.
+void BM_read_split_field(benchmark::State& state) {
+    read_and_split_curve(state, true, [] {
+        benchmark::DoNotOptimize(pv::field_double(0));
+        benchmark::DoNotOptimize(pv::field_double(1));
+    });
+}
+BENCHMARK(BM_read_split_field);
 void BM_read_split_convert_extended(benchmark::State& state) {
     read_and_split_curve(state, true, [] {
         benchmark::DoNotOptimize(static_cast<double>(pv::real_value(0)));

@@ -7,7 +7,7 @@ namespace pv {
 
 void axis() {
     const std::int16_t p = int_value(0);
-    double q = real_value_double(1);
+    double q = field_double(1);
     const std::int16_t r = int_value(2);
     if (p / 2 == 1 && r != 0) q = static_cast<double>(static_cast<long double>(q) / r);
     switch (p % 2) {

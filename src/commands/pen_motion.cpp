@@ -13,15 +13,15 @@ bool is_stop(int k) { return arg[k][0] == '*'; }
 void move() {
     for (int k = 0; k < n_arg; ++k)
         if (is_stop(k)) return;
-    ps.xc = real_value_double(0);
-    ps.yc = real_value_double(1);
+    ps.xc = field_double(0);
+    ps.yc = field_double(1);
 }
 
 void draw() {
     for (int i = 0; i < n_arg; i += 2) {
         if (is_stop(i) || is_stop(i + 1)) return;
-        ps.xp = real_value_double(i);
-        ps.yp = real_value_double(i + 1);
+        ps.xp = field_double(i);
+        ps.yp = field_double(i + 1);
         X_line(ps.xc, ps.yc, ps.xp, ps.yp, ps.ic, ps.ls);
         ps.xc = ps.xp;
         ps.yc = ps.yp;
@@ -29,15 +29,15 @@ void draw() {
 }
 
 void rel_move() {
-    ps.xc = ext_add(ps.xc, real_value(0));
-    ps.yc = ext_add(ps.yc, real_value(1));
+    ps.xc = ext_add(ps.xc, field_real(0));
+    ps.yc = ext_add(ps.yc, field_real(1));
 }
 
 void rel_draw() {
     for (int i = 0; i < n_arg; i += 2) {
         if (is_stop(i) || is_stop(i + 1)) return;
-        ps.xp = ext_add(ps.xc, real_value(i));
-        ps.yp = ext_add(ps.yc, real_value(i + 1));
+        ps.xp = ext_add(ps.xc, field_real(i));
+        ps.yp = ext_add(ps.yc, field_real(i + 1));
         X_line(ps.xc, ps.yc, ps.xp, ps.yp, ps.ic, ps.ls);
         ps.xc = ps.xp;
         ps.yc = ps.yp;

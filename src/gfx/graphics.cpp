@@ -39,6 +39,8 @@ void set_caption(const char* name) {
 
 bool viewer_closed() { return g.closed; }
 
+bool viewer_gone() { return g.presenter && g.presenter->gone && g.presenter->gone(); }
+
 void presenter_settle() {
     if (g.presenter && g.presenter->settle) g.presenter->settle();
 }

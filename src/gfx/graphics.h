@@ -33,6 +33,9 @@ struct Presenter {
     // Why the screen is not shown (no window and no terminal picture): a short
     // reason, "" when there is none to tell; null while it is shown. May be null.
     const char* (*not_shown)() = nullptr;
+    // True once the viewer has gone on its own (its display lost): it has
+    // said so, and the run goes on as without one. May be null.
+    bool (*gone)() = nullptr;
 };
 void set_presenter(const Presenter* presenter);
 
@@ -50,6 +53,10 @@ void set_caption(const char* name);
 // True once the presenter reported that its viewer was closed: the run
 // driver then ends the run.
 bool viewer_closed();
+
+// True once the presenter's viewer has gone without being closed (its
+// display lost); the run goes on without it.
+bool viewer_gone();
 
 // Start-up. Negative results of the registrations and a non-zero
 // graphresult() mean failure; this stand-in fails only when told to by

@@ -38,6 +38,7 @@ struct Console {
     std::string (*key_sieve)(std::string_view, bool) = nullptr;
     std::size_t keys_ahead_read = 0;
     int status_at_end = 0;       // the status of a run that ends well
+    bool no_teardown = false;    // end through _exit (a thread is inside a library)
 } st;
 
 // At a normal end typed-ahead input is kept for the shell (TCSADRAIN); a
@@ -311,8 +312,18 @@ void end_run(int status) {
     if (isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
     flush_stdout();
     restore_terminal();
-    std::exit(status != 0 ? status : st.status_at_end);
+    const int code = status != 0 ? status : st.status_at_end;
+    if (st.no_teardown) {
+        // What exit would do for plotview itself, and nothing for the
+        // libraries: check_stdout reports a failed write (and exits 1).
+        check_stdout();
+        std::fflush(stderr);
+        _exit(code);
+    }
+    std::exit(code);
 }
+
+void end_without_teardown() { st.no_teardown = true; }
 
 void set_status_at_end(int status) { st.status_at_end = status; }
 

@@ -57,6 +57,14 @@ int getche();
 // line of its own.
 [[noreturn]] void end_run(int status);
 
+// From now on end_run leaves through _exit once plotview's own streams are
+// flushed and the terminal restored, without exit's teardown: a thread left
+// inside a library (the window's opener in XOpenDisplay, for a display that
+// never answered) would otherwise run on while exit runs that library's
+// destructors (libXau's, libxcb's) under it. Nothing of plotview's own needs
+// them: its atexit work is done here first.
+void end_without_teardown();
+
 // The status end_run(0) gives from now on, wherever the run ends (a failed
 // hard copy makes it 2).
 void set_status_at_end(int status);

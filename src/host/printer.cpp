@@ -17,9 +17,8 @@
 #include <string>
 
 #include "host/link_rule.h"
+#include "host/process.h"
 #include "host/shown.h"
-
-extern char** environ;
 
 namespace prn {
 
@@ -54,7 +53,8 @@ bool open_command(Device* d, const char* command, std::string* why) {
     char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
                     const_cast<char*>(command), nullptr};
     pid_t pid;
-    const int rc = proc::spawn(&pid, "/bin/sh", &actions, argv, environ);
+    const std::vector<char*> envp = proc::child_environment();
+    const int rc = proc::spawn(&pid, "/bin/sh", &actions, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     // Only the command holds the read end: once it and its children are
     // gone, a write fails with EPIPE instead of waiting for a reader.

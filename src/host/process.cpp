@@ -29,6 +29,21 @@ namespace {
 constexpr int tick_ms = 16;
 constexpr int term_grace_ms = 2000;
 
+// The module's state: the environment fixed for children, the child
+// waited for.
+struct Processes {
+    // setenv and unsetenv change environ's array of pointers, never the
+    // strings it pointed to, so the fixed copy stays valid.
+    std::vector<char*> fixed_env;
+    bool env_fixed = false;
+    pid_t running = -1;
+    int running_pidfd = -1;
+} st;
+
+bool named(const char* entry, const char* name_eq, std::size_t len) {
+    return std::strncmp(entry, name_eq, len) == 0;
+}
+
 bool is_executable_file(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -71,23 +86,31 @@ bool ended_within(pid_t pid, int pidfd, int ms, int* status, int* err) {
     }
 }
 
+// Ends the child: SIGTERM, then SIGKILL when it has not ended after the
+// grace time; the signal that ended it goes in *why.
+void stop_child(pid_t pid, int pidfd, int* status, int* err, std::string* why) {
+    ::kill(pid, SIGTERM);
+    *why = "stopped by SIGTERM";
+    if (!ended_within(pid, pidfd, term_grace_ms, status, err)) {
+        ::kill(pid, SIGKILL);
+        *why = "stopped by SIGKILL";
+        while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
 // Waits for the child, giving tick its turns; stops it when tick says so.
 // Returns false when it was stopped, with the signal that ended it in *why;
 // *err is set when the child could not be waited for.
 bool wait_with_ticks(pid_t pid, bool (*tick)(), int* status, int* err, std::string* why) {
     const int pidfd = open_pidfd(pid);
+    st.running = pid;
+    st.running_pidfd = pidfd;
     bool going = true;
     while (going && !ended_within(pid, pidfd, tick_ms, status, err)) going = tick();
-    if (!going) {
-        ::kill(pid, SIGTERM);
-        *why = "stopped by SIGTERM";
-        if (!ended_within(pid, pidfd, term_grace_ms, status, err)) {
-            ::kill(pid, SIGKILL);
-            *why = "stopped by SIGKILL";
-            while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
+    if (!going) stop_child(pid, pidfd, status, err, why);
+    st.running = -1;
+    st.running_pidfd = -1;
     if (pidfd >= 0) ::close(pidfd);
     return going;
 }
@@ -134,20 +157,38 @@ std::string find_on_path(const char* name) {
     }
 }
 
+std::vector<char*> child_environment(const std::vector<const char*>& extra) {
+    std::vector<char*> envp;
+    for (char** e = st.env_fixed ? st.fixed_env.data() : environ; e && *e; ++e) {
+        bool dropped = false;
+        for (const char* x : extra) {
+            const char* eq = std::strchr(x, '=');
+            dropped = dropped || (eq && named(*e, x, static_cast<std::size_t>(eq - x) + 1));
+        }
+        if (!dropped) envp.push_back(*e);
+    }
+    for (const char* x : extra) envp.push_back(const_cast<char*>(x));
+    envp.push_back(nullptr);
+    return envp;
+}
+
+void stop_running_child() {
+    if (st.running < 0) return;
+    int status = 0, err = 0;
+    std::string why;
+    stop_child(st.running, st.running_pidfd, &status, &err, &why);
+    st.running = -1;
+}
+
+void fix_child_environment() {
+    if (st.env_fixed) return;
+    st.fixed_env = child_environment();
+    st.env_fixed = true;
+}
+
 int run_and_wait(const std::string& path, const char* argv0, const Child& child,
                  std::string* why) {
-    std::vector<char*> envp;
-    for (char** e = environ; e && *e; ++e) {
-        bool replaced = false;
-        for (const char* x : child.extra_env) {
-            const char* eq = std::strchr(x, '=');
-            const std::size_t key_len = eq ? static_cast<std::size_t>(eq - x) + 1 : 0;
-            replaced = replaced || (eq && std::strncmp(*e, x, key_len) == 0);
-        }
-        if (!replaced) envp.push_back(*e);
-    }
-    for (const char* x : child.extra_env) envp.push_back(const_cast<char*>(x));
-    envp.push_back(nullptr);
+    std::vector<char*> envp = child_environment(child.extra_env);
     char* argv[] = {const_cast<char*>(argv0), nullptr};
 
     // dup2 onto itself clears close-on-exec for the child alone.

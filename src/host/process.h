@@ -14,6 +14,21 @@ namespace proc {
 // found.
 std::string find_on_path(const char* name);
 
+// The environment a child gets: plotview's own as it was when
+// fix_child_environment was called (as it is now, before that), with extra
+// NAME=value entries added or replacing. Null-terminated; the strings are
+// the environment's and extra's.
+std::vector<char*> child_environment(const std::vector<const char*>& extra = {});
+
+// From now on children get the environment as it is now, whatever plotview
+// and the libraries it starts set for themselves later (the window's
+// opener, SDL). Call before any of that, on the main thread.
+void fix_child_environment();
+
+// Stops the child run_and_wait is waiting for, if any, as a tick would
+// (SIGTERM, then SIGKILL after 2 s), and waits for it.
+void stop_running_child();
+
 // How a child is started and waited for.
 struct Child {
     // NAME=value entries added to (or replacing in) the environment.

@@ -44,7 +44,7 @@ void each_terminating(F f) {
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
-void run_cleanups() {
+void clean_up_once() {
     if (st.cleaned) return;
     st.cleaned = 1;
     for (int i = 0; i < st.n_cleanup; ++i) st.cleanup[i]();
@@ -68,7 +68,7 @@ void die_now(int sig) {
 
 extern "C" void on_terminating_signal(int sig) {
     const int saved_errno = errno;
-    run_cleanups();
+    clean_up_once();
     die_now(sig);
     errno = saved_errno;
 }
@@ -109,6 +109,12 @@ void start_up() {
     });
 }
 
+void run_cleanups() {
+    hold();
+    clean_up_once();
+    release();
+}
+
 bool ignored_at_start(int sig) { return sigismember(&st.ignored, sig) == 1; }
 
 void add_cleanup(void (*action)()) {
@@ -122,7 +128,7 @@ void die_by(int sig) {
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
-    run_cleanups();
+    clean_up_once();
     die_now(sig);
     _exit(128 + sig);  // not reached: sig was unblocked with its default action
 }

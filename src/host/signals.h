@@ -19,6 +19,10 @@ bool ignored_at_start(int sig);
 // Adds an action for the handler to run before the process dies.
 void add_cleanup(void (*action)());
 
+// Runs the clean-up actions (once), for an end that is not by a signal but
+// cannot go the usual way either.
+void run_cleanups();
+
 // Runs the clean-up actions and ends the process by sig, as if it had come
 // from outside (with the default action, whatever sig's disposition is).
 [[noreturn]] void die_by(int sig);

@@ -1,4 +1,4 @@
-// Screen snapshot for the screen-copy program: an 8-bit palette PNG written
+// Screen snapshot: an 8-bit palette PNG, each pixel as an N x N block, written
 // with libpng to a private temporary file, a given path or stream. Relies on
 // libpng, mkstemps and the temporary-file guard (removed when a signal ends the run).
 #include "host/snapshot.h"
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/shown.h"
 #include "host/temp_guard.h"
@@ -55,7 +56,8 @@ extern "C" void png_flush_file(png_structp png) {
 
 // w lives outside the function that calls setjmp, so that what the
 // callbacks store in it holds after the jump.
-bool encode(PngWrite& w, const Indexed& im, std::string* why) {
+// A scale above 1 writes each row of blocks from row, room for width x scale.
+bool encode(PngWrite& w, const Indexed& im, int scale, png_byte* row, std::string* why) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, png_quiet_error, png_quiet_warning);
     if (!png) {
@@ -70,9 +72,9 @@ bool encode(PngWrite& w, const Indexed& im, std::string* why) {
         return false;
     }
     png_set_write_fn(png, &w, png_to_file, png_flush_file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(im.width), static_cast<png_uint_32>(im.height),
-                 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(im.width * scale),
+                 static_cast<png_uint_32>(im.height * scale), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     const int n = im.colours < 256 ? im.colours : 256;
     for (int i = 0; i < n; ++i) {
@@ -82,21 +84,35 @@ bool encode(PngWrite& w, const Indexed& im, std::string* why) {
     }
     png_set_PLTE(png, info, palette, n);
     png_write_info(png, info);
-    for (int y = 0; y < im.height; ++y) png_write_row(png, im.px + y * im.stride);
+    for (int y = 0; y < im.height; ++y) {
+        const std::uint8_t* src = im.px + y * im.stride;
+        if (scale == 1) {
+            png_write_row(png, src);
+            continue;
+        }
+        for (int x = 0; x < im.width; ++x)
+            std::memset(row + static_cast<std::size_t>(x) * scale, src[x], static_cast<std::size_t>(scale));
+        for (int i = 0; i < scale; ++i) png_write_row(png, row);
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-bool write_stream(std::FILE* f, const Indexed& im, std::string* why) {
+bool write_stream(std::FILE* f, const Indexed& im, int scale, std::string* why) {
+    if (scale < 1 || scale > max_scale) {
+        *why = "scale " + std::to_string(scale) + " is not 1 to " + std::to_string(max_scale);
+        return false;
+    }
+    std::vector<png_byte> row(scale > 1 ? static_cast<std::size_t>(im.width) * scale : 0);
     PngWrite w{f};
-    return encode(w, im, why);
+    return encode(w, im, scale, row.data(), why);
 }
 
 }  // namespace
 
-bool write_png(std::FILE* f, const Indexed& image, std::string* why) {
-    return write_stream(f, image, why);
+bool write_png(std::FILE* f, const Indexed& image, std::string* why, int scale) {
+    return write_stream(f, image, scale, why);
 }
 
 bool write_png(const char* path, const Indexed& image, std::string* why) {
@@ -105,7 +121,7 @@ bool write_png(const char* path, const Indexed& image, std::string* why) {
         *why = std::string(path) + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = write_stream(f, image, why);
+    bool ok = write_stream(f, image, 1, why);
     if (std::fclose(f) != 0 && ok) {
         *why = std::string(path) + ": " + std::strerror(errno);
         ok = false;
@@ -131,7 +147,7 @@ std::string write_temp(const Indexed& image, std::string* why) {
         remove_temp(path);
         return std::string();
     }
-    bool ok = write_stream(f, image, why);
+    bool ok = write_stream(f, image, 1, why);
     if (std::fclose(f) != 0 && ok) {
         *why = msg::shown(path) + ": " + std::strerror(errno);
         ok = false;

@@ -25,9 +25,11 @@ struct Indexed {
 std::string write_temp(const Indexed& image, std::string* why);
 void remove_temp(const std::string& path);
 
-// Writes the image to the given path, or to an open stream. False with a
-// reason on failure.
+// Writes the image to the given path, or to an open stream with each pixel
+// as a scale x scale block (1 to 16), still with the image's palette. False
+// with a reason on failure.
+constexpr int max_scale = 16;
 bool write_png(const char* path, const Indexed& image, std::string* why);
-bool write_png(std::FILE* f, const Indexed& image, std::string* why);
+bool write_png(std::FILE* f, const Indexed& image, std::string* why, int scale = 1);
 
 }  // namespace snap

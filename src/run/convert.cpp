@@ -48,6 +48,14 @@ int convert_main(const Options& o) {
         say("--pen draws vectors: use -T pdf, ps or svg");
         return 2;
     }
+    if (o.scale && (job.pen || job.kind != Kind::png)) {
+        say(std::string("--scale: ") +
+            (job.pen ? "the pen view draws vectors"
+                     : "a PDF or PostScript page keeps its size and holds the screen's exact pixels") +
+            "; --scale is for the screen view's PNG");
+        return 2;
+    }
+    job.scale = o.scale ? o.scale : 1;
     if (to_stdout && o.files.size() > 1 && (job.kind == Kind::png || job.kind == Kind::svg)) {
         say(std::string("-o -: several files make several ") + extension(job.kind) +
             " files; name a folder, or use -T pdf or -T ps");

@@ -125,7 +125,7 @@ private:
         outfile::Output out;
         std::string why;
         if (!out.open(name, &why)) return fail(why);
-        if (!snap::write_png(out.stream(), image, &why)) return fail(out.name() + ": " + why);
+        if (!snap::write_png(out.stream(), image, &why, job_.scale)) return fail(out.name() + ": " + why);
         if (!out.commit(&why)) return fail(why);
         return true;
     }

@@ -16,6 +16,7 @@ struct Job {
     bool pen;
     paper::Sheet sheet;
     paper::Inks inks;
+    int scale;  // each screen pixel of a PNG as a scale x scale block
 };
 
 // One "plotview: LINE" on standard error.

@@ -81,7 +81,8 @@ bool hard_copy() {
     device.shared = copy.ran;  // the copier may have written into it too
     if (copy.stopped) {  // the viewer was closed: the run ends, no page is ejected
         prn::close(&device, &why);
-        return true;
+        std::fprintf(stderr, "plotview: hard copy stopped: window closed\n");
+        return false;
     }
     prn::write(&device, "\r\f", 2);
     const bool printed = prn::close(&device, &why);

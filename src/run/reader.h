@@ -33,6 +33,16 @@ long double real_value(int k);
 double real_value_double(int k);
 inline std::int16_t int_value(int k) { return int_value_of(arg[k]); }
 
+// The value of slot k as the handlers read it: the number the one-pass
+// reader converted where it found the field, when the field starts with a
+// short number, and otherwise the conversion of the slot's text. Equal to
+// real_value and real_value_double of the slot in every case.
+long double field_real(int k);
+double field_double(int k);
+// Forgets the numbers the one-pass reader converted (the plain split and a
+// reset write slots without them).
+void forget_field_numbers();
+
 // Powers of ten exact in a 64-bit significand: 10^27 = 2^27 * 5^27 and
 // 5^27 < 2^64.
 constexpr int max_exact_pow10 = 27;

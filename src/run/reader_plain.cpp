@@ -21,6 +21,7 @@ void reset_reader() {
     std::memset(arg, 0, sizeof arg);
     comand = 0;
     n_arg = 0;
+    forget_field_numbers();
 }
 
 ReadResult read_line() {
@@ -54,6 +55,7 @@ void get_cmd() {
 }
 
 std::int16_t get_arg() {
+    forget_field_numbers();
     if (comand == 'P') {
         char* out = arg[0];
         for (const char* p = a; *p; ++p) {

@@ -46,9 +46,12 @@ bool headless_by_request() {
 // Someone at a terminal who sees no picture (no window, and none in the
 // terminal) would otherwise see only the prompt: one line tells why and how
 // to get it. It follows the prompt (which clears the terminal first), on a
-// line of its own, and names the file as the shell would take it.
+// line of its own, and names the file as the shell would take it. A window
+// that was lost has said so already.
 void tell_no_window(const std::string& name) {
-    if (con::has_key_source() || headless_by_request() || !con::output_is_terminal()) return;
+    if (con::has_key_source() || gfx::viewer_gone() || headless_by_request() ||
+        !con::output_is_terminal())
+        return;
     const char* why = gfx::why_not_shown();
     if (!why) return;
     con::flush();

@@ -187,7 +187,10 @@ const char* not_shown() {
     return ts.choice.why_not.c_str();
 }
 
-const gfx::Presenter the_presenter{start, tick, caption, settle, not_shown};
+// The window's display was lost: the window has said so.
+bool window_gone() { return ts.window && ts.window->gone && ts.window->gone(); }
+
+const gfx::Presenter the_presenter{start, tick, caption, settle, not_shown, window_gone};
 
 }  // namespace
 

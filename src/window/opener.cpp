@@ -1,13 +1,15 @@
 // Bringing the window up in the background: loading SDL2, its start-up
 // (the display connection, the keyboard's input method) and the hidden
 // window run on a thread of their own while the main thread draws the file.
-// Relies on sdl_loader, std::thread, POSIX signal masks and setenv; limits: a
-// display that never answers leaves the thread blocked in SDL until exit
-// (and XCOMPOSEFILE set for the children); the window has no compose
-// sequences.
+// Relies on sdl_loader, std::thread, POSIX signals and setenv; limits: a
+// display that never answers leaves the thread blocked in SDL until exit;
+// the window has no compose sequences.
 #include "window/opener.h"
 
 #include <signal.h>
+#include <unistd.h>
+
+#include <SDL_syswm.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,8 +21,11 @@
 #include <system_error>
 #include <thread>
 
+#include "host/console.h"
+#include "host/process.h"
 #include "host/shown.h"
 #include "window/window_policy.h"
+#include "window/x11_lost.h"
 
 namespace win::opener {
 
@@ -32,9 +37,12 @@ using Clock = std::chrono::steady_clock;
 struct Opening {
     std::mutex m;
     std::condition_variable settled;  // the state left opening
-    enum class State { idle, opening, ready, failed, done, given_up } state = State::idle;
+    // parked: the thread stays in a library for good (its connection was
+    // lost where Xlib would have exited).
+    enum class State { idle, opening, ready, failed, parked, done, given_up } state = State::idle;
     Opened opened{};
     Clock::time_point deadline{};
+    int continues_seen = 0;
     std::string display;  // named in the time-limit message
     std::string drivers;
     bool has_drivers = false;
@@ -46,11 +54,32 @@ Opening& op = *new Opening;
 
 constexpr auto time_limit = std::chrono::seconds(2);
 
+// A stop (Ctrl-Z, SIGSTOP) stops the opening with the process: the time
+// limit starts again when it continues, so that the time it was stopped is
+// never taken for a display that does not answer. The handler runs on the
+// main thread (the opener's blocks every signal) before the thread goes on
+// from where it stopped, so a limit read after the clock is never stale.
+volatile sig_atomic_t continues = 0;
+
+extern "C" void on_continue(int) { continues = continues + 1; }
+
+void count_continues() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_continue;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGCONT, &sa, nullptr);
+}
+
 // The keyboard's input method reads the locale's compose table when SDL
 // starts: with a UTF-8 locale some 5,700 lines, two thirds of SDL's start-up,
 // for compose sequences that the window's plain keys never use. An empty
 // table is named while SDL starts (unless the user names one), and the
-// environment is given back once the opening thread is done with it.
+// environment is given back once the opening thread is done with it. The
+// children never see it, nor anything SDL sets: their environment is fixed
+// before (a thread given up on may read the table's name to the end of the
+// run, so it may stay set).
 bool compose_named = false;
 
 void give_back_environment() {
@@ -79,7 +108,17 @@ bool given_up() {
 
 void open_with(const sdl::Api* api);
 
+// The window's display connection, when it is X11: its loss leaves the run
+// headless instead of ending it.
+void keep_connection(const sdl::Api& api, SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (api.GetWindowWMInfo && api.GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        xio::keep(info.info.x11.display);
+}
+
 void open_window() {
+    if (!op.has_drivers || op.drivers.find("x11") != std::string::npos) xio::take_io_errors();
     const sdl::Api* api = sdl::load();
     if (!api) {
         finish(Opening::State::failed);
@@ -101,6 +140,7 @@ void open_with(const sdl::Api* api) {
         finish(Opening::State::failed);
         return;
     }
+    xio::take_io_errors();  // again, over any handler SDL set
     const char* driver = api->GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
         given_up()) {
@@ -118,6 +158,7 @@ void open_with(const sdl::Api* api) {
     SDL_Window* window = api->CreateWindow("plotview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                            640 * scale, 400 * scale,
                                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (window) keep_connection(*api, window);
     finish(window ? Opening::State::ready : Opening::State::failed, Opened{api, window});
 }
 
@@ -136,11 +177,15 @@ void begin(const char* driver_list, const char* display) {
     const std::lock_guard<std::mutex> lock(op.m);
     if (op.state != Opening::State::idle) return;
     op.state = Opening::State::opening;
+    xio::note_main_thread();
+    count_continues();
+    op.continues_seen = continues;
     op.deadline = Clock::now() + time_limit;
     op.display = display ? display : "";
     op.has_drivers = driver_list != nullptr;
     if (driver_list) op.drivers = driver_list;
     // Set before the thread exists: the environment is not for sharing.
+    proc::fix_child_environment();
     if (!std::getenv("XCOMPOSEFILE")) compose_named = ::setenv("XCOMPOSEFILE", "/dev/null", 1) == 0;
     // Signals go to the main thread, whose handlers restore the terminal.
     sigset_t all, before;
@@ -154,31 +199,67 @@ void begin(const char* driver_list, const char* display) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+namespace {
+
+// The opening is over without a window while its thread is still inside a
+// library: the thread is left to itself, and the run ends without tearing
+// down the libraries under it.
+void leave_thread(std::unique_lock<std::mutex>& lock, const char* why) {
+    op.worker.detach();
+    lock.unlock();
+    con::end_without_teardown();
+    std::fprintf(stderr, "plotview: no window: display %s %s\n", msg::shown(op.display).c_str(), why);
+}
+
+}  // namespace
+
 Result take(bool wait, Opened* out) {
     std::unique_lock<std::mutex> lock(op.m);
-    if (wait)
-        op.settled.wait_until(lock, op.deadline, [] { return op.state != Opening::State::opening; });
+    for (;;) {
+        if (wait)
+            op.settled.wait_until(lock, op.deadline, [] { return op.state != Opening::State::opening; });
+        if (op.state != Opening::State::opening) break;
+        // The clock first: a stop after it has been read shows as a
+        // continue below.
+        const Clock::time_point now = Clock::now();
+        if (continues != op.continues_seen) {
+            op.continues_seen = continues;
+            op.deadline = now + time_limit;
+        } else if (now >= op.deadline) {
+            // The thread may still read the environment: it stays as it is.
+            op.state = Opening::State::given_up;
+            leave_thread(lock, "did not answer");
+            return Result::none;
+        }
+        if (!wait) return Result::pending;
+    }
     switch (op.state) {
     case Opening::State::ready:
         *out = op.opened;  // handed over once
         op.opened = {};
         end_worker(lock);
         return Result::ready;
-    case Opening::State::opening:
-        if (Clock::now() < op.deadline) return Result::pending;
-        // The thread may still read the environment: it stays as it is.
-        op.state = Opening::State::given_up;
-        op.worker.detach();
-        lock.unlock();
-        std::fprintf(stderr, "plotview: no window: display %s did not answer\n",
-                     msg::shown(op.display).c_str());
-        return Result::none;
     case Opening::State::failed:
         end_worker(lock);
+        return Result::none;
+    case Opening::State::parked:
+        op.state = Opening::State::given_up;
+        leave_thread(lock, "closed the connection");
         return Result::none;
     default:
         return Result::none;
     }
+}
+
+void park() {
+    {
+        const std::lock_guard<std::mutex> lock(op.m);
+        if (op.state == Opening::State::opening) {
+            op.state = Opening::State::parked;
+            op.settled.notify_all();
+        }
+    }
+    for (;;) ::pause();  // every signal is blocked here: for good
 }
 
 }  // namespace win::opener

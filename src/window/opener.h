@@ -26,6 +26,13 @@ enum class Result { pending, ready, none };
 // The opened window once ready. With wait, waits while the opening is within
 // its time limit (2 s from begin). Past the limit it is given up: one line
 // on standard error, and none from then on.
+// A stop of the process does not count: the limit starts again when it
+// continues. A thread left inside a library (given up, or its connection
+// lost while opening) makes the run end without library teardown.
 Result take(bool wait, Opened* out);
+
+// Called on the opener's thread when its display connection was lost where
+// Xlib would exit: the opening has failed and the thread never returns.
+[[noreturn]] void park();
 
 }  // namespace win::opener

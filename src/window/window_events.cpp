@@ -2,7 +2,9 @@
 // close), resizes and exposures, and standard error's lines as notes.
 // Relies on SDL2's event queue; limits: only printable ASCII, Return, Enter,
 // Backspace, Tab and Escape are keys.
+#include "window/window_policy.h"
 #include "window/window_state.h"
+#include "window/x11_lost.h"
 
 namespace win {
 
@@ -49,7 +51,7 @@ bool window_key(const SDL_KeyboardEvent& k) {
 // noted, a close request remembered.
 void pump() {
     SDL_Event e;
-    while (w.api->PollEvent(&e)) {
+    while (!xio::lost() && w.api->PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: w.closed = true; break;
         case SDL_WINDOWEVENT:
@@ -89,17 +91,26 @@ void expire_notes(Uint64 now) {
     }
 }
 
-// Standard error's bytes: each line becomes a note (printable ASCII, at
-// most a row long).
+// Standard error's bytes: each line becomes up to max_notes rows of notes
+// (printable ASCII). A line's middle is dropped as it arrives once it is
+// longer than the rows can show, so that its start and end remain.
 void observe_errors(const char* bytes, std::size_t n) {
+    if (w.gone) return;
+    constexpr std::size_t tail = text_cols * (max_notes - 1), keep = text_cols * max_notes + 1;
     for (std::size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c != '\n') {
-            if (w.partial_note.size() < text_cols) w.partial_note.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+            w.partial_note.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+            // Longer than the rows stay: the first row and the end are kept.
+            if (w.partial_note.size() > 2 * keep)
+                w.partial_note.erase(keep - tail, w.partial_note.size() - keep);
             continue;
         }
-        if (w.notes.size() == max_notes) w.notes.pop_front();
-        w.notes.push_back({w.partial_note, w.api->GetTicks64() + note_ms});
+        const Uint64 until = w.api->GetTicks64() + note_ms;
+        for (std::string& row : note_rows(w.partial_note, text_cols, max_notes)) {
+            if (w.notes.size() == max_notes) w.notes.pop_front();
+            w.notes.push_back({std::move(row), until});
+        }
         w.partial_note.clear();
         w.text.dirty = true;
     }

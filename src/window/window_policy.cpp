@@ -92,4 +92,19 @@ std::string icccm_title(const std::string& utf8_title, bool* latin1) {
     return out;
 }
 
+std::vector<std::string> note_rows(const std::string& line, std::size_t cols, std::size_t rows) {
+    std::string text = line;
+    const std::size_t room = cols * rows;
+    const std::string cut = "...";
+    if (text.size() > room && cols > cut.size() && rows > 1) {
+        const std::size_t tail = cols * (rows - 1);
+        text = line.substr(0, cols - cut.size()) + cut + line.substr(line.size() - tail);
+    } else if (text.size() > room) {
+        text = line.substr(line.size() - room);
+    }
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size() || out.empty(); at += cols) out.push_back(text.substr(at, cols));
+    return out;
+}
+
 }  // namespace win

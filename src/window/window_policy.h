@@ -2,7 +2,9 @@
 // that they can be checked in process: which video drivers to try, the
 // scale for a desktop, the title text. Relies on nothing.
 #pragma once
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace win {
 
@@ -28,5 +30,11 @@ std::string title_text(const std::string& name);
 // COMPOUND_TEXT with the other characters in UTF-8 segments (ESC % G ...
 // ESC % @), as Xlib itself writes them. *latin1 tells which.
 std::string icccm_title(const std::string& utf8_title, bool* latin1);
+
+// The rows a line of standard error takes at the foot of the window: cut
+// into rows of cols characters, at most rows of them. A longer line keeps
+// the start of its first row and its end, where the reason is, with "..."
+// between them.
+std::vector<std::string> note_rows(const std::string& line, std::size_t cols, std::size_t rows);
 
 }  // namespace win

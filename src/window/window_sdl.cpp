@@ -4,29 +4,31 @@
 // Relies on SDL2's window surface (software, nearest-neighbour by construction),
 // brought up in the background (opener) only once a display may be usable,
 // and on the console's key-source and output-observer hooks; driven through
-// the graphics layer's presenter hook. Limits: only printable ASCII, Return,
-// Enter, Backspace, Tab and Escape are keys; F11 and Alt+Return switch full
-// screen, Ctrl+Q and Ctrl+W close.
-#include <algorithm>
+// the graphics layer's presenter hook. A lost X display leaves the run
+// headless. Limits: only printable ASCII, Return, Enter, Backspace, Tab and
+// Escape are keys; F11 and Alt+Return switch full screen, Ctrl+Q and Ctrl+W
+// close.
+#include <csetjmp>
 #include <cstddef>
-#include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include <strings.h>
 
 #include "host/console.h"
+#include "host/process.h"
+#include "host/shown.h"
+#include "host/signals.h"
 #include "gfx/graphics.h"
 #include "window/error_mirror.h"
-#include "window/icon_data.h"
 #include "window/opener.h"
 #include "window/window.h"
 #include "window/window_policy.h"
 #include "window/window_state.h"
-#include "window/x11_title.h"
+#include "window/x11_lost.h"
 
 namespace win {
 
@@ -43,63 +45,56 @@ bool headless_by_request() {
     return false;
 }
 
-// X11 converts window titles by the C library's character type locale, which
-// this program leaves at "C", where the em dash of the title cannot be
-// represented (the title property would be left unset). A UTF-8 character
-// type is set only while a title is handed over.
-class Utf8Titles {
-public:
-    Utf8Titles() {
-        const char* now = std::setlocale(LC_CTYPE, nullptr);
-        if (now) saved_ = now;
-        changed_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-    }
-    ~Utf8Titles() {
-        if (changed_) std::setlocale(LC_CTYPE, saved_.empty() ? "C" : saved_.c_str());
-    }
-    Utf8Titles(const Utf8Titles&) = delete;
-    Utf8Titles& operator=(const Utf8Titles&) = delete;
-
-private:
-    std::string saved_;
-    bool changed_ = false;
-};
-
-void set_title() {
-    const std::string title = title_text(w.caption);
-    {
-        const Utf8Titles utf8;
-        w.api->SetWindowTitle(w.window, title.c_str());
-    }
-    set_icccm_title(*w.api, w.window, title);
+void tell_lost() {
+    std::fprintf(stderr, "plotview: window lost: display %s closed the connection\n",
+                 msg::shown(w.display).c_str());
 }
 
-void set_icon() {
-    SDL_Surface* s = w.api->CreateRGBSurfaceWithFormat(0, icon::size, icon::size, 32,
-                                                     SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return;
-    if (SDL_MUSTLOCK(s) && w.api->LockSurface(s) != 0) {
-        w.api->FreeSurface(s);
-        return;
+// The display went away under the window: SDL is not called again (its
+// connection is dead), the console reads the terminal alone, and the run
+// goes on headless: prompts, keys and a copy in progress as without a
+// window. True once that is so.
+bool lost_window() {
+    if (w.gone) return true;
+    if (!xio::lost()) return false;
+    w.gone = true;  // first: the line below reaches the notes otherwise
+    con::set_key_source(nullptr);
+    con::set_output_observer(nullptr);
+    tell_lost();
+    return true;
+}
+
+// ---- Calls into SDL, and the way out of them ---------------------------------
+//
+// Once Xlib has lost its connection it must not be let go on: left to return
+// (XSetIOErrorExitHandler), libX11 1.8 then reads an event that is not
+// there (a crash) or waits for one for ever, both seen under SDL. So the I/O
+// error handler leaves the call for good, by longjmp, back to in_window,
+// where the presenter called in. SDL and Xlib are C, and the frames of ours
+// in between hold only trivially destructible locals (the title is made
+// before, in the record), so nothing is skipped that has a destructor; the
+// connection left half-way is never used again.
+
+// Runs body, which calls SDL; false when the display was lost meanwhile
+// (the run then goes on headless).
+bool in_window(void (*body)()) {
+    if (w.gone) return false;
+    if (setjmp(w.way_out) != 0) {
+        w.way_out_armed = false;
+        restore_ctype();  // when the loss came while the title was handed over
+        lost_window();
+        return false;
     }
-    for (int y = 0; y < icon::size; ++y) {
-        std::uint32_t* row = target_row(s, y);
-        for (int x = 0; x < icon::size; ++x) {
-            const unsigned char c = icon::pixels[y][x];
-            row[x] = c == icon::clear ? 0u : 0xFF000000u | gfx::rgb[c & 7];
-        }
-    }
-    if (SDL_MUSTLOCK(s)) w.api->UnlockSurface(s);
-    w.api->SetWindowIcon(w.window, s);
-    w.api->FreeSurface(s);
+    w.way_out_armed = true;
+    body();
+    w.way_out_armed = false;
+    return !lost_window();
 }
 
 // The opened window, now shown: title, icon, its size with the decorations
 // the window manager gave it, keys and the first picture.
-void show(const opener::Opened& o) {
-    w.api = o.api;
-    w.window = o.window;
-    set_title();
+void show_body() {
+    apply_title();
     set_icon();
     w.api->SetWindowMinimumSize(w.window, gfx::width, gfx::height);
     w.api->ShowWindow(w.window);
@@ -119,10 +114,17 @@ void show(const opener::Opened& o) {
     // connection, and an exit caused by a lost display connection must not
     // call into it again.
     w.last_tick = w.api->GetTicks64();
-    mirror_stderr(observe_errors);
     pump();
     acquire_surface();  // set up with start-up, apart from the timed presents
     timed_present();
+}
+
+void show(const opener::Opened& o) {
+    w.api = o.api;
+    w.window = o.window;
+    mirror_stderr(observe_errors);
+    prepare_title();
+    in_window(show_body);
 }
 
 // Takes the window from the opener when it is ready (with wait: waiting
@@ -131,15 +133,20 @@ bool adopt(bool wait);
 
 // The console's second key source; called while the console waits for a key,
 // so the screen is shown at every wait.
-int poll_keys(bool* closed) {
-    if (!w.window && !adopt(true)) return -1;  // no window after all: the console reads alone
+void poll_body() {
     pump();
+    if (w.closed) return;
+    expire_notes(w.api->GetTicks64());
+    if (changed()) present();
+}
+
+int poll_keys(bool* closed) {
+    if (w.gone || (!w.window && !adopt(true))) return -1;  // no window after all: the console reads alone
+    if (!in_window(poll_body)) return -1;
     if (w.closed) {
         *closed = true;
         return -1;
     }
-    expire_notes(w.api->GetTicks64());
-    if (changed()) present();
     return w.keys.pop();
 }
 
@@ -155,7 +162,7 @@ bool adopt(bool wait) {
     case opener::Result::ready:
         w.opening = false;
         show(o);
-        return true;
+        return !w.gone;
     case opener::Result::none: break;
     }
     w.opening = false;
@@ -170,7 +177,9 @@ void observe_output(const char* bytes, std::size_t n) {
 
 void set_caption(const char* name) {
     w.caption = name ? name : "";
-    if (w.window) set_title();
+    if (!w.window || w.gone) return;
+    prepare_title();
+    in_window(apply_title);
 }
 
 // The screen is up: the window is brought up in the background while the
@@ -185,23 +194,28 @@ void start() {
         video_drivers(display, wayland, std::getenv("XDG_RUNTIME_DIR"), requested);
     if (drivers.empty()) return;
     const bool x11_first = drivers.rfind("x11", 0) == 0 && display;
-    opener::begin(requested && *requested ? nullptr : drivers.c_str(),
-                  x11_first ? display : wayland ? wayland : display);
+    const char* shown_display = x11_first ? display : wayland ? wayland : display;
+    if (shown_display) w.display = shown_display;
+    opener::begin(requested && *requested ? nullptr : drivers.c_str(), shown_display);
     w.opening = true;
     con::set_key_source(&key_source);
     con::set_output_observer(observe_output);
 }
 
+void tick_body() {
+    pump();
+    if (w.closed) return;
+    expire_notes(w.last_tick);
+    if (w.last_tick >= w.next_present && changed()) timed_present();
+}
+
 bool tick() {
-    if (!w.window && !adopt(false)) return true;
-    const Uint64 now = w.api->GetTicks64();
+    if (w.gone || (!w.window && !adopt(false))) return true;
+    const Uint64 now = w.api->GetTicks64();  // SDL's clock: no display involved
     if (now - w.last_tick < 16) return true;
     w.last_tick = now;
-    pump();
-    if (w.closed) return false;
-    expire_notes(now);
-    if (now >= w.next_present && changed()) timed_present();
-    return true;
+    if (!in_window(tick_body)) return true;  // lost: headless from now on
+    return !w.closed;
 }
 
 // Waits for the opening to end (within its time limit), so that the console
@@ -210,9 +224,26 @@ void settle() {
     if (!w.window) adopt(true);
 }
 
-const gfx::Presenter the_presenter{start, tick, set_caption, settle};
+bool gone() { return w.gone; }
+
+const gfx::Presenter the_presenter{start, tick, set_caption, settle, nullptr, gone};
 
 }  // namespace
+
+// Called by the I/O error handler for the window's connection, on the main
+// thread: out of SDL when a call of ours is in it.
+void leave_sdl() {
+    if (w.way_out_armed) std::longjmp(w.way_out, 1);
+}
+
+// Xlib would exit once this returns: what the run changed is undone first.
+void end_after_loss() {
+    w.gone = true;
+    tell_lost();
+    proc::stop_running_child();
+    sigs::run_cleanups();  // the snapshot removed, the terminal restored
+    con::end_run(1);
+}
 
 const gfx::Presenter* presenter() { return &the_presenter; }
 

@@ -2,6 +2,7 @@
 // and keep standard error's notes. Relies on SDL2's functions through the
 // loader and on the console's text screen.
 #pragma once
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -15,13 +16,17 @@ namespace win {
 
 // ---- Keys typed into the window --------------------------------------------
 
+// Every key is kept, in order, however long the drawing keeps the console
+// from reading them.
 struct KeyQueue {
-    unsigned char key[256];
-    unsigned head = 0, tail = 0;  // free-running; head - tail keys waiting
-    void push(unsigned char k) {
-        if (head - tail < sizeof key) key[head++ % sizeof key] = k;  // full: dropped
+    std::deque<unsigned char> key;
+    void push(unsigned char k) { key.push_back(k); }
+    int pop() {
+        if (key.empty()) return -1;
+        const int k = key.front();
+        key.pop_front();
+        return k;
     }
-    int pop() { return head == tail ? -1 : key[tail++ % sizeof key]; }
 };
 
 // ---- The window --------------------------------------------------------------
@@ -42,10 +47,20 @@ struct Window {
     bool geometry_changed = true;     // the whole surface must be repainted
     bool exposed = false;             // the window needs its surface again
     bool closed = false;
+    bool gone = false;                // the display was lost: SDL is not called again
     bool opening = false;             // the opener is at work
     Uint64 last_tick = 0;             // ms: events last handled while drawing
     Uint64 next_present = 0;          // ms: earliest present while drawing
     std::string caption;
+    // The title in the forms it is handed over in, made before SDL is
+    // called, and the character type locale to return to meanwhile.
+    std::string title, icccm_title, saved_ctype;
+    bool title_latin1 = true;
+    bool ctype_changed = false;       // the title's UTF-8 character type is set
+    // Where a call into SDL leaves to when the display is lost under it
+    // (window_sdl.cpp); armed while one runs.
+    std::jmp_buf way_out;
+    bool way_out_armed = false;
     TextScreen text;
     KeyQueue keys;
     // Lines written on standard error, shown at the bottom of the text layer
@@ -55,7 +70,8 @@ struct Window {
         Uint64 until;  // ms
     };
     std::deque<Note> notes;
-    std::string partial_note;         // a line not yet ended
+    std::string partial_note;         // a line not yet ended (its middle dropped when long)
+    std::string display;              // the display's name, for the message of its loss
 };
 // Never destroyed: standard error may still be written (and reach the
 // notes) while the process exits.
@@ -64,6 +80,13 @@ extern Window& w;
 constexpr std::size_t max_notes = 4;
 constexpr Uint64 note_ms = 6000;
 
+// Title and icon (window_title.cpp). prepare_title makes the title's forms
+// for the caption; apply_title and set_icon call SDL.
+void prepare_title();
+void apply_title();
+void set_icon();
+void restore_ctype();
+
 // Painting (window_paint.cpp).
 bool acquire_surface();
 std::uint32_t* target_row(SDL_Surface* t, int y);
@@ -71,9 +94,18 @@ void present();
 void timed_present();
 bool changed();
 
-// Events and notes (window_events.cpp).
+// Events and notes (window_events.cpp). pump stops once the display is lost.
 void pump();
 void expire_notes(Uint64 now);
 void observe_errors(const char* bytes, std::size_t n);
+
+// The window's connection was lost under a call into SDL (on the main
+// thread): leaves that call for good, when one is running (window_sdl.cpp).
+void leave_sdl();
+
+// A connection lost where the run cannot go on (Xlib would exit): the
+// copier stopped, the snapshot removed, the terminal restored, one line,
+// status 1 (window_sdl.cpp).
+[[noreturn]] void end_after_loss();
 
 }  // namespace win

@@ -10,7 +10,6 @@
 
 
 #include "host/dynlib.h"
-#include "window/window_policy.h"
 
 namespace win {
 
@@ -36,15 +35,13 @@ const Xlib* xlib() {
 
 }  // namespace
 
-void set_icccm_title(const sdl::Api& api, SDL_Window* window, const std::string& utf8_title) {
+void set_icccm_title(const sdl::Api& api, SDL_Window* window, const std::string& text, bool latin1) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!api.GetWindowWMInfo || !api.GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     const Xlib* x = xlib();
     if (!x) return;
     Display* d = info.info.x11.display;
-    bool latin1 = true;
-    const std::string text = icccm_title(utf8_title, &latin1);
     const Atom type = latin1 ? XA_STRING : x->intern_atom(d, "COMPOUND_TEXT", False);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (const Atom property : {XA_WM_NAME, XA_WM_ICON_NAME})

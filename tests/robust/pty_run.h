@@ -161,6 +161,7 @@ public:
         return ::poll(&p, 1, timeout_ms) == 1 && ::read(events_, &c, 1) == 1 && c == 'S';
     }
     pid_t job() const { return job_; }
+    pid_t pid() const { return pid_; }
 
     ~PtyRun() {
         if (pid_ > 0 && !exited_) {

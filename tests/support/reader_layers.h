@@ -21,7 +21,8 @@ namespace layers {
 
 // What a handler can see after one line: the command byte, the count and
 // every slot's text, with the three conversions of each slot as the bits of
-// the values.
+// the values, and the two values a handler reads (for the one-pass layer the
+// numbers converted where the fields were found).
 struct Seen {
     pv::ReadResult result;
     signed char comand;
@@ -30,15 +31,19 @@ struct Seen {
     unsigned char real[pv::n_slots][10];
     double real_double[pv::n_slots];
     std::int16_t integer[pv::n_slots];
+    unsigned char field_real[pv::n_slots][10];
+    double field_double[pv::n_slots];
 
     bool operator==(const Seen& o) const {
         if (result != o.result || comand != o.comand || n_arg != o.n_arg) return false;
         for (int k = 0; k < pv::n_slots; ++k) {
             if (slot[k] != o.slot[k] || std::memcmp(real[k], o.real[k], 10) != 0 ||
-                integer[k] != o.integer[k])
+                std::memcmp(field_real[k], o.field_real[k], 10) != 0 || integer[k] != o.integer[k])
                 return false;
             // Bit for bit, a NaN's payload included.
-            if (std::memcmp(&real_double[k], &o.real_double[k], sizeof(double)) != 0) return false;
+            if (std::memcmp(&real_double[k], &o.real_double[k], sizeof(double)) != 0 ||
+                std::memcmp(&field_double[k], &o.field_double[k], sizeof(double)) != 0)
+                return false;
         }
         return true;
     }
@@ -52,13 +57,15 @@ inline void extended_bits(long double v, unsigned char* out) {
 }
 
 inline Seen seen_now(pv::ReadResult r, bool one_pass) {
-    Seen s{r, pv::comand, pv::n_arg, {}, {}, {}, {}};
+    Seen s{r, pv::comand, pv::n_arg, {}, {}, {}, {}, {}, {}};
     for (int k = 0; k < pv::n_slots; ++k) {
         s.slot[k] = pv::arg[k];
         const long double v = one_pass ? pv::real_value(k) : pv::real_value_of(pv::arg[k]);
         extended_bits(v, s.real[k]);
         s.real_double[k] = one_pass ? pv::real_value_double(k) : static_cast<double>(v);
         s.integer[k] = one_pass ? pv::int_value(k) : pv::int_value_of(pv::arg[k]);
+        extended_bits(one_pass ? pv::field_real(k) : v, s.field_real[k]);
+        s.field_double[k] = one_pass ? pv::field_double(k) : static_cast<double>(v);
     }
     return s;
 }

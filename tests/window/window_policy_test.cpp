@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/shown.h"
 #include "window/window_policy.h"
@@ -76,6 +77,27 @@ TEST(WindowPolicy, IcccmTitleIsLatin1OrCompoundText) {
     EXPECT_EQ(win::icccm_title("\xE2\x80\x94\xC3\xA9\xE2\x82\xAC", &latin1),
               "\x1b%G\xE2\x80\x94\x1b%@\xE9\x1b%G\xE2\x82\xAC\x1b%@");
     EXPECT_FALSE(latin1);
+}
+
+// Rows of 8 characters, at most 3 of them: short lines as they are, longer
+// ones cut into rows, the longest with their first row's start, "..." and
+// their end.
+TEST(WindowPolicy, NoteRowsWrapAndKeepTheEnd) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"", {""}},
+        {"short", {"short"}},
+        {"exactly8", {"exactly8"}},
+        {"nine char", {"nine cha", "r"}},
+        {"abcdefghijklmnopqrstuvwx", {"abcdefgh", "ijklmnop", "qrstuvwx"}},
+        {"abcdefghijklmnopqrstuvwxy", {"abcde...", "jklmnopq", "rstuvwxy"}},
+        {"plotview: printer /a/very/long/path: denied", {"plotv...", "ong/path", ": denied"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(win::note_rows(c.line, 8, 3), c.rows) << c.line;
+    // One row: only the end shows.
+    EXPECT_EQ(win::note_rows("0123456789", 4, 1), std::vector<std::string>{"6789"});
 }
 
 // The display's name in a message goes through the one escaper of names.

@@ -103,12 +103,18 @@ public:
     std::string err() const;
     int wait(milliseconds limit) { return child_.wait(limit); }
     bool running() { return child_.running(); }
+    pid_t pid() const { return child_.pid(); }
 
 private:
     const e2e::Sandbox& sb_;
     mutable std::string out_;
     Child child_;
 };
+
+// Finds plotview's window by its title, waits for the end-of-run prompt and
+// types keys into the window; the window, or 0 (with the failure reported)
+// when any of it did not happen.
+unsigned long keys_at_end_prompt(XServer& x, Run& run, const std::string& title, const std::string& keys);
 
 // Environment for plotview: the sandbox's PATH, printer and temporary folder,
 // DISPLAY, sanitizer options, then the extra NAME=value entries.

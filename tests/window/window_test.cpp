@@ -1,122 +1,30 @@
 // The window as a user meets it, each test on its own Xvfb: the screen shown
 // scaled and letterboxed pixel for pixel (read back from the X server), the
 // console's text over it but never in the snapshot, keys typed into the
-// window, closing it at any point, and the headless cases.
+// window, closing it at any point, and its title and icon.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "gfx/font_bitmap.h"
 #include "gfx/graphics.h"
 #include "window/icon_data.h"
-#include "prompts.h"
+#include "window_expect.h"
+#include "window_runs.h"
 #include "window_support.h"
 
-using namespace std::chrono_literals;
-using e2e::Image;
-using e2e::Sandbox;
-
-namespace {
-
-const std::string title = "plotview \xE2\x80\x94 plot.plt";
-const std::string& end_prompt = prompts::end;
-const std::string& page_prompt = prompts::page;
-constexpr std::uint32_t white = 0xFFFFFF, black = 0;
-
-// A picture in all eight pens, kept below the text screen's first rows.
-const std::string colour_plot =
-    "J1\nM100,1500\nD2400,1500\nJ2\nM100,1300\nD2400,1300\nJ3\nM100,1100\nD2400,1100\n"
-    "J4\nM100,900\nD2400,900\nJ5\nM100,700\nD2400,700\nJ6\nM100,500\nD2400,500\n"
-    "J7\nM100,300\nD2400,300\nJ8\nM100,100\nD2400,1700\nJ1\nI-1000,-1500\n";
-
-// What the window must show: the screen scaled by k at (ox, oy) on black,
-// and over it the text rows in the 8 x 16 bitmap face, white.
-Image expected_window(const Image& screen, int width, int height, int k, int ox, int oy,
-                      const std::vector<std::string>& text) {
-    Image im;
-    im.width = width;
-    im.height = height;
-    im.rgb.assign(static_cast<std::size_t>(width) * height, black);
-    for (int sy = 0; sy < screen.height; ++sy)
-        for (int sx = 0; sx < screen.width; ++sx) {
-            std::uint32_t v = screen.at(sx, sy);
-            const std::size_t r = static_cast<std::size_t>(sy / 16), c = static_cast<std::size_t>(sx / 8);
-            if (r < text.size() && c < text[r].size()) {
-                const int ch = static_cast<unsigned char>(text[r][c]);
-                if (ch >= gfx::font::bitmap_first && ch < gfx::font::bitmap_first + gfx::font::bitmap_count &&
-                    (gfx::font::bitmap_glyphs[ch - gfx::font::bitmap_first][sy % 16] & (0x80 >> (sx % 8))))
-                    v = white;
-            }
-            for (int dy = 0; dy < k; ++dy)
-                for (int dx = 0; dx < k; ++dx) {
-                    const int x = ox + sx * k + dx, y = oy + sy * k + dy;
-                    if (x >= 0 && x < width && y >= 0 && y < height)
-                        im.rgb[static_cast<std::size_t>(y) * width + x] = v;
-                }
-        }
-    return im;
-}
-
-int differences(const Image& a, const Image& b) {
-    if (a.width != b.width || a.height != b.height) return -1;
-    int n = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) n += a.rgb[i] != b.rgb[i];
-    return n;
-}
-
-// Polls screenshots until one equals want; the last difference count otherwise.
-int settle_on(xw::XServer& x, unsigned long win, const Image& want) {
-    int last = -2;
-    xw::wait_until([&] { return (last = differences(x.screenshot(win), want)) == 0; }, 20s);
-    return last;
-}
-
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// A pseudo-terminal for plotview's standard input, as when run from a shell.
-struct Terminal {
-    int master = -1, slave = -1;
-    Terminal() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-        slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    }
-    ~Terminal() {
-        if (slave >= 0) ::close(slave);
-        if (master >= 0) ::close(master);
-    }
-    void type(const std::string& keys) const {
-        ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-    // Line mode with echo, as the shell had it before the run.
-    bool restored() const {
-        termios t;
-        return ::tcgetattr(slave, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
-    }
-};
-
-}  // namespace
+using namespace xw;
 
 // ---- Size, scale, letterbox, text layer, keys ------------------------------
 
@@ -333,186 +241,6 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowClose,
                                                                                     : "AtEndPrompt");
                          });
 
-// The desktop session ending under the run (the X server gone) ends the run
-// too, with the terminal restored: it neither waits nor spins on.
-TEST(Window, LostDisplayEndsTheRun) {
-    xw::XServer x(1920, 1080);
-    Sandbox sb;
-    sb.write("plot.plt", colour_plot);
-    Terminal term;
-    ASSERT_GE(term.slave, 0);
-    xw::Run run(sb, {"plot.plt"}, x.display(), {}, term.slave);
-    ASSERT_NE(x.find_window(title, 30s), 0u) << run.err();
-    ASSERT_TRUE(xw::wait_until([&] { return run.out() == end_prompt; }, 30s)) << run.out();
-    x.stop();
-    EXPECT_NE(run.wait(30s), -1) << "still running after the display went away";
-    EXPECT_EQ(sb.shot_count(), 0);
-    EXPECT_TRUE(term.restored());
-}
-
-// ---- No window -------------------------------------------------------------------
-
-struct Headless {
-    const char* name;
-    std::vector<std::string> env;  // "DISPLAY=<live>" stands for the test's server
-};
-
-void PrintTo(const Headless& h, std::ostream* os) { *os << h.name; }
-
-class WindowHeadless : public testing::TestWithParam<Headless> {};
-
-// Headless, the run ends when standard input has no more keys; with a window
-// it would go on waiting for the window's keys.
-TEST_P(WindowHeadless, NoWindowAndKeysFromStandardInputAlone) {
-    xw::XServer x(1920, 1080);
-    Sandbox sb;
-    sb.write("plot.plt", colour_plot);
-    std::vector<std::string> env = GetParam().env;
-    for (auto& e : env)
-        if (e == "DISPLAY=<live>") e = "DISPLAY=" + x.display();
-    xw::Run run(sb, {"plot.plt"}, x.display(), env);
-    EXPECT_EQ(run.wait(60s), 0) << run.err();
-    EXPECT_EQ(run.out(), end_prompt);
-    EXPECT_EQ(x.find_window(title, 0ms), 0u);
-    // Nothing from SDL or the libraries under it (there is no
-    // XDG_RUNTIME_DIR here, which libwayland would complain about).
-    EXPECT_EQ(run.err(), "");
-}
-
-const Headless headless_cases[] = {
-    {"VideoDriverDummy", {"DISPLAY=<live>", "SDL_VIDEODRIVER=dummy"}},
-    {"VideoDriverOffscreen", {"DISPLAY=<live>", "SDL_VIDEODRIVER=offscreen"}},
-    {"NoDisplay", {"DISPLAY"}},
-    {"DisplayUnreachable", {"DISPLAY=:59999"}},
-    {"WaylandWithoutRuntimeFolder", {"DISPLAY", "WAYLAND_DISPLAY=wayland-0"}},
-    {"DisplayUnreachableWaylandWithoutRuntimeFolder", {"DISPLAY=:59999", "WAYLAND_DISPLAY=wayland-0"}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Window, WindowHeadless, testing::ValuesIn(headless_cases),
-                         [](const testing::TestParamInfo<Headless>& i) {
-                             return std::string(i.param.name);
-                         });
-
-// SDL2 is loaded only when the window opens: a library under its name that
-// cannot be loaded, or lacks functions, leaves the run headless with one note.
-class WindowWithoutLibrary : public testing::TestWithParam<const char*> {};
-
-TEST_P(WindowWithoutLibrary, RunsHeadlessWithOneNote) {
-    xw::XServer x(1920, 1080);
-    Sandbox sb;
-    sb.write("plot.plt", colour_plot);
-    std::string dir = PLOTVIEW_FAKE_SDL_DIR;
-    if (std::string(GetParam()) == "Unloadable") {
-        sb.write("libSDL2-2.0.so.0", "not a library\n");
-        dir = sb.dir();
-    }
-    xw::Run run(sb, {"plot.plt"}, x.display(), {"LD_LIBRARY_PATH=" + dir});
-    EXPECT_EQ(run.wait(60s), 0) << run.err();
-    EXPECT_EQ(run.out(), end_prompt);
-    EXPECT_EQ(x.find_window(title, 0ms), 0u);
-    const std::string err = run.err();
-    const std::string note = "plotview: no window: ";
-    EXPECT_EQ(err.rfind(note, 0), 0u) << err;
-    EXPECT_EQ(err.find(note, note.size()), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-}
-
-INSTANTIATE_TEST_SUITE_P(Window, WindowWithoutLibrary, testing::Values("LacksFunctions", "Unloadable"),
-                         [](const testing::TestParamInfo<const char*>& i) {
-                             return std::string(i.param);
-                         });
-
-// ---- The window's own keys -----------------------------------------------------
-
-struct FullScreenCase {
-    const char* name;
-    int screen_w, screen_h;
-    std::string key;       // xdotool's name of the toggle
-    int win_w, win_h;      // the window before
-    int k;                 // its scale
-    int full_k, full_ox, full_oy;  // the picture in full screen
-};
-
-void PrintTo(const FullScreenCase& c, std::ostream* os) { *os << c.name; }
-
-class WindowFullScreen : public testing::TestWithParam<FullScreenCase> {};
-
-// The toggle fills the screen with the picture at the largest whole scale,
-// letterboxed on black; the same key brings the window back. Neither press
-// reaches the console.
-TEST_P(WindowFullScreen, TogglesKeepingAWholeScale) {
-    const FullScreenCase c = GetParam();
-    xw::XServer x(c.screen_w, c.screen_h, 24, xw::XServer::Wm::openbox);
-    Sandbox sb;
-    const Image screen = sb.screen_of(colour_plot);
-    sb.write("plot.plt", colour_plot);
-    xw::Run run(sb, {"plot.plt"}, x.display());
-    const unsigned long win = x.find_window(title, 30s);
-    ASSERT_NE(win, 0u) << run.err();
-    ASSERT_TRUE(xw::wait_until([&] { return ends_with(run.out(), end_prompt); }, 30s)) << run.out();
-    const std::vector<std::string> text = {end_prompt.substr(4)};
-    EXPECT_EQ(settle_on(x, win, expected_window(screen, c.win_w, c.win_h, c.k, 0, 0, text)), 0);
-
-    ASSERT_TRUE(x.key(win, {c.key}));
-    EXPECT_TRUE(xw::wait_until([&] { return x.size_of(win).width == c.screen_w; }, 30s));
-    EXPECT_EQ(x.size_of(win).height, c.screen_h);
-    EXPECT_NE(x.property(win, "_NET_WM_STATE").items.size(), 0u);
-    EXPECT_EQ(settle_on(x, win, expected_window(screen, c.screen_w, c.screen_h, c.full_k, c.full_ox,
-                                                c.full_oy, text)),
-              0);
-
-    ASSERT_TRUE(x.key(win, {c.key}));
-    EXPECT_TRUE(xw::wait_until([&] { return x.size_of(win).width == c.win_w; }, 30s));
-    EXPECT_EQ(settle_on(x, win, expected_window(screen, c.win_w, c.win_h, c.k, 0, 0, text)), 0);
-
-    x.key(win, {"e"}, true);
-    EXPECT_EQ(run.wait(30s), 0);
-    EXPECT_EQ(run.out(), end_prompt + "e");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Window, WindowFullScreen,
-    testing::Values(FullScreenCase{"F11On4K", 3840, 2160, "F11", 2560, 1600, 4, 5, 320, 80},
-                    FullScreenCase{"AltReturnOnFullHD", 1920, 1080, "alt+Return", 1280, 800, 2, 2, 320, 140},
-                    FullScreenCase{"F11OnASmallDesktop", 1024, 768, "F11", 640, 400, 1, 1, 192, 184}),
-    [](const testing::TestParamInfo<FullScreenCase>& i) { return std::string(i.param.name); });
-
-struct EndKeyCase {
-    const char* name;
-    int screen_w, screen_h;
-    std::string key;
-};
-
-void PrintTo(const EndKeyCase& c, std::ostream* os) { *os << c.name; }
-
-class WindowEndKey : public testing::TestWithParam<EndKeyCase> {};
-
-// Ctrl+Q and Ctrl+W end the run as closing the window does: at once, with
-// nothing echoed, no hard copy and the terminal restored.
-TEST_P(WindowEndKey, EndsTheRunAsClosingDoes) {
-    const EndKeyCase c = GetParam();
-    xw::XServer x(c.screen_w, c.screen_h);
-    Sandbox sb;
-    sb.write("plot.plt", colour_plot);
-    Terminal term;
-    ASSERT_GE(term.slave, 0);
-    xw::Run run(sb, {"plot.plt"}, x.display(), {}, term.slave);
-    const unsigned long win = x.find_window(title, 30s);
-    ASSERT_NE(win, 0u) << run.err();
-    ASSERT_TRUE(xw::wait_until([&] { return run.out() == end_prompt; }, 30s)) << run.out();
-    x.key(win, {c.key}, true);
-    EXPECT_EQ(run.wait(30s), 0) << run.err();
-    EXPECT_EQ(run.out(), end_prompt);
-    EXPECT_EQ(sb.shot_count(), 0);
-    EXPECT_TRUE(term.restored());
-}
-
-INSTANTIATE_TEST_SUITE_P(Window, WindowEndKey,
-                         testing::Values(EndKeyCase{"CtrlQOn4K", 3840, 2160, "ctrl+q"},
-                                         EndKeyCase{"CtrlWOnFullHD", 1920, 1080, "ctrl+w"},
-                                         EndKeyCase{"CtrlQOnASmallDesktop", 1024, 768, "ctrl+q"}),
-                         [](const testing::TestParamInfo<EndKeyCase>& i) { return std::string(i.param.name); });
-
 // ---- Title and icon as X clients read them ---------------------------------------
 
 // The title in the ICCCM forms as well, so that xdotool and older window
@@ -554,103 +282,6 @@ TEST(Window, TitleAndIconAsXClientsReadThem) {
     EXPECT_GE(std::count_if(seen.begin(), seen.begin() + 8, [](int n) { return n > 0; }), 5);
 }
 
-// ---- Messages shown in the window --------------------------------------------------
-
-// A failed hard copy is reported on standard error and, for a few seconds, at
-// the foot of the window's text layer; then the picture is as before.
-TEST(Window, StandardErrorLinesShowForAWhile) {
-    xw::XServer x(1920, 1080);
-    Sandbox sb;
-    const Image screen = sb.screen_of(colour_plot);
-    sb.write("bin/gcopym", "#!/bin/sh\nexit 3\n");
-    sb.write("plot.plt", colour_plot);
-    xw::Run run(sb, {"plot.plt"}, x.display());
-    const unsigned long win = x.find_window(title, 30s);
-    ASSERT_NE(win, 0u) << run.err();
-    ASSERT_TRUE(xw::wait_until([&] { return ends_with(run.out(), end_prompt); }, 30s)) << run.out();
-    ASSERT_TRUE(x.key(win, {"c"}));
-    const std::string message = "plotview: gcopym: exited with status 3";
-    ASSERT_TRUE(xw::wait_until([&] { return run.err() == message + "\n"; }, 30s)) << run.err();
-    std::vector<std::string> text(25);
-    text[0] = end_prompt.substr(4) + "c";
-    text[24] = message;
-    EXPECT_EQ(settle_on(x, win, expected_window(screen, 1280, 800, 2, 0, 0, text)), 0);
-    text[24].clear();
-    EXPECT_EQ(settle_on(x, win, expected_window(screen, 1280, 800, 2, 0, 0, text)), 0);
-    x.key(win, {"e"}, true);
-    EXPECT_EQ(run.wait(30s), 2);  // a copy failed
-}
-
-// ---- A display that never answers ---------------------------------------------------
-
-// A listening X socket whose server never speaks: the connection is accepted
-// by the system and then nothing comes back. It takes a free display number
-// with the lock file X servers use, so that no Xvfb picks the same one.
-class SilentDisplay {
-public:
-    SilentDisplay() {
-        for (int n = 600; n < 700 && fd_ < 0; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            const int lf = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-            if (lf < 0) continue;
-            char pid[16];
-            const int len = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
-            const bool wrote = ::write(lf, pid, static_cast<std::size_t>(len)) == len;
-            ::close(lf);
-            struct stat st;
-            if (!wrote || ::stat(sock.c_str(), &st) == 0) {  // someone else's socket
-                ::unlink(lock.c_str());
-                continue;
-            }
-            const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un a{};
-            a.sun_family = AF_UNIX;
-            std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
-            if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 8) != 0) {
-                if (s >= 0) ::close(s);
-                ::unlink(lock.c_str());
-                continue;
-            }
-            fd_ = s;
-            lock_ = lock;
-            sock_ = sock;
-            display_ = ":" + std::to_string(n);
-        }
-    }
-    ~SilentDisplay() {
-        if (fd_ < 0) return;
-        ::close(fd_);
-        ::unlink(sock_.c_str());
-        ::unlink(lock_.c_str());
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    int fd_ = -1;
-    std::string lock_, sock_, display_;
-};
-
-TEST(Window, DisplayThatNeverAnswersGivesAHeadlessRunAfterTheLimit) {
-    SilentDisplay silent;
-    ASSERT_FALSE(silent.display().empty()) << "no free display number with /tmp/.X11-unix";
-    Sandbox sb;
-    sb.write("plot.plt", colour_plot);
-    Terminal term;
-    ASSERT_GE(term.slave, 0);
-    xw::Run run(sb, {"plot.plt"}, silent.display(), {}, term.slave);
-    const std::string line = "plotview: no window: display " + silent.display() + " did not answer\n";
-    ASSERT_TRUE(xw::wait_until([&] { return run.err() == line; }, 30s)) << run.err();
-    // Headless from then on: the terminal's keys alone, the copy made.
-    ASSERT_TRUE(xw::wait_until([&] { return run.out() == end_prompt; }, 30s)) << run.out();
-    term.type("ce");
-    EXPECT_EQ(run.wait(30s), 0) << run.err();
-    EXPECT_EQ(run.out(), end_prompt + "ce");
-    EXPECT_EQ(sb.shot_count(), 1);
-    EXPECT_EQ(run.err(), line);
-    EXPECT_TRUE(term.restored());
-}
-
 // ---- The README's picture -------------------------------------------------------------
 
 // docs/images/window.png (taken by tools/window_picture.sh) is the window as
@@ -671,56 +302,3 @@ TEST(Window, ReadmeWindowPictureIsTheWindowAsShown) {
         << "docs/images/window.png is not what the window shows: run tools/window_picture.sh";
 }
 
-// The window starts without the locale's compose table, but the copier gets
-// the environment as the user set it.
-TEST(Window, CopierGetsTheEnvironmentAsTheUserSetIt) {
-    for (const std::string& compose : {std::string(), std::string("/home/u/.XCompose")}) {
-        xw::XServer x(1920, 1080);
-        Sandbox sb;
-        sb.write("bin/gcopym", "#!/bin/sh\nprintf '%s' \"${XCOMPOSEFILE-unset}\" > \"$SANDBOX/.compose\"\n");
-        sb.write("plot.plt", colour_plot);
-        std::vector<std::string> env;
-        if (!compose.empty()) env.push_back("XCOMPOSEFILE=" + compose);
-        xw::Run run(sb, {"plot.plt"}, x.display(), env);
-        const unsigned long win = x.find_window(title, 30s);
-        ASSERT_NE(win, 0u) << run.err();
-        ASSERT_TRUE(xw::wait_until([&] { return ends_with(run.out(), end_prompt); }, 30s)) << run.out();
-        ASSERT_TRUE(x.key(win, {"c"}));
-        ASSERT_TRUE(xw::wait_until([&] { return ends_with(run.out(), "c"); }, 30s)) << run.out();
-        x.key(win, {"e"}, true);
-        EXPECT_EQ(run.wait(30s), 0) << run.err();
-        EXPECT_EQ(sb.read(".compose"), compose.empty() ? "unset" : compose);
-    }
-}
-
-// Closing the window (or Ctrl+Q) while the copier runs stops the copier,
-// removes the snapshot and ends the run.
-class WindowCloseDuringCopy : public testing::TestWithParam<const char*> {};
-
-TEST_P(WindowCloseDuringCopy, StopsTheCopierAndEndsTheRun) {
-    xw::XServer x(1920, 1080);
-    Sandbox sb;
-    sb.write("bin/gcopym",
-             "#!/bin/sh\n"
-             "echo $$ > \"$SANDBOX/.copier.tmp\" && mv \"$SANDBOX/.copier.tmp\" \"$SANDBOX/.copier\"\n"
-             "exec sleep 1000\n");
-    sb.write("plot.plt", colour_plot);
-    xw::Run run(sb, {"plot.plt"}, x.display());
-    const unsigned long win = x.find_window(title, 30s);
-    ASSERT_NE(win, 0u) << run.err();
-    ASSERT_TRUE(xw::wait_until([&] { return ends_with(run.out(), end_prompt); }, 30s)) << run.out();
-    ASSERT_TRUE(x.key(win, {"c"}));
-    ASSERT_TRUE(xw::wait_until([&] { return sb.exists(".copier"); }, 30s)) << run.err();
-    const pid_t copier = static_cast<pid_t>(std::stol(sb.read(".copier")));
-    if (std::string(GetParam()) == "CloseButton")
-        x.request_close(win);
-    else
-        x.key(win, {"ctrl+q"}, true);
-    EXPECT_EQ(run.wait(30s), 0) << run.err();
-    EXPECT_TRUE(xw::wait_until([&] { return ::kill(copier, 0) != 0 && errno == ESRCH; }, 30s));
-    EXPECT_EQ(run.out(), end_prompt + "c");
-    EXPECT_TRUE(std::filesystem::is_empty(sb.path("tmp"))) << "the snapshot was left behind";
-}
-
-INSTANTIATE_TEST_SUITE_P(Window, WindowCloseDuringCopy, testing::Values("CloseButton", "CtrlQ"),
-                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });

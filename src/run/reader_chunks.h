@@ -1,0 +1,74 @@
+// 16-byte loads, stores and bit masks (commas, control bytes, digits, points)
+// for the one-pass reader. Relies on SSE2 where the compiler offers it, a byte
+// loop otherwise; the caller keeps 16 bytes readable at every address it passes.
+#pragma once
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pv::chunks {
+
+#if defined(__SSE2__)
+using Chunk = __m128i;
+inline Chunk load16(const void* p) { return _mm_loadu_si128(static_cast<const Chunk*>(p)); }
+inline void store16(void* p, Chunk c) { _mm_storeu_si128(static_cast<Chunk*>(p), c); }
+// Bit i set for each of the 16 bytes of c, or at p, that is a comma.
+inline unsigned commas_in(Chunk c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(','))));
+}
+inline unsigned commas16(const unsigned char* p) { return commas_in(load16(p)); }
+// Bit i set for each of the 16 bytes at p below 0x20.
+inline unsigned controls16(const unsigned char* p) {
+    const Chunk x = load16(p);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x)));
+}
+// Bits for each of the 16 bytes at p: the digits, the points and the commas.
+struct Marks {
+    unsigned digits, points, commas;
+};
+inline Marks marks16(const unsigned char* p) {
+    const Chunk x = load16(p);
+    const Chunk v = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    const auto mask = [](Chunk c) { return static_cast<unsigned>(_mm_movemask_epi8(c)); };
+    return {mask(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v)),
+            mask(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))), mask(_mm_cmpeq_epi8(x, _mm_set1_epi8(',')))};
+}
+#else
+struct Chunk {
+    unsigned char b[16];
+};
+inline Chunk load16(const void* p) {
+    Chunk c;
+    std::memcpy(c.b, p, sizeof c.b);
+    return c;
+}
+inline void store16(void* p, Chunk c) { std::memcpy(p, c.b, sizeof c.b); }
+inline unsigned commas_in(Chunk c) {
+    unsigned m = 0;
+    for (unsigned i = 0; i < 16; ++i) m |= unsigned{c.b[i] == ','} << i;
+    return m;
+}
+inline unsigned commas16(const unsigned char* p) { return commas_in(load16(p)); }
+inline unsigned controls16(const unsigned char* p) {
+    unsigned m = 0;
+    for (unsigned i = 0; i < 16; ++i) m |= unsigned{p[i] < 0x20} << i;
+    return m;
+}
+struct Marks {
+    unsigned digits, points, commas;
+};
+inline Marks marks16(const unsigned char* p) {
+    Marks m{0, 0, 0};
+    for (unsigned i = 0; i < 16; ++i) {
+        m.digits |= unsigned{p[i] >= '0' && p[i] <= '9'} << i;
+        m.points |= unsigned{p[i] == '.'} << i;
+        m.commas |= unsigned{p[i] == ','} << i;
+    }
+    return m;
+}
+#endif
+
+}  // namespace pv::chunks

@@ -1,0 +1,117 @@
+// Runs without a window, each beside its own Xvfb: asked for, no display,
+// SDL2 missing or broken, and a display that takes the connection but never
+// answers; keys come from standard input alone.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "held_display.h"
+#include "window_expect.h"
+#include "window_runs.h"
+#include "window_support.h"
+
+using namespace xw;
+
+// ---- No window -------------------------------------------------------------------
+
+struct Headless {
+    const char* name;
+    std::vector<std::string> env;  // "DISPLAY=<live>" stands for the test's server
+};
+
+void PrintTo(const Headless& h, std::ostream* os) { *os << h.name; }
+
+class WindowHeadless : public testing::TestWithParam<Headless> {};
+
+// Headless, the run ends when standard input has no more keys; with a window
+// it would go on waiting for the window's keys.
+TEST_P(WindowHeadless, NoWindowAndKeysFromStandardInputAlone) {
+    xw::XServer x(1920, 1080);
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    std::vector<std::string> env = GetParam().env;
+    for (auto& e : env)
+        if (e == "DISPLAY=<live>") e = "DISPLAY=" + x.display();
+    xw::Run run(sb, {"plot.plt"}, x.display(), env);
+    EXPECT_EQ(run.wait(60s), 0) << run.err();
+    EXPECT_EQ(run.out(), end_prompt);
+    EXPECT_EQ(x.find_window(title, 0ms), 0u);
+    // Nothing from SDL or the libraries under it (there is no
+    // XDG_RUNTIME_DIR here, which libwayland would complain about).
+    EXPECT_EQ(run.err(), "");
+}
+
+const Headless headless_cases[] = {
+    {"VideoDriverDummy", {"DISPLAY=<live>", "SDL_VIDEODRIVER=dummy"}},
+    {"VideoDriverOffscreen", {"DISPLAY=<live>", "SDL_VIDEODRIVER=offscreen"}},
+    {"NoDisplay", {"DISPLAY"}},
+    {"DisplayUnreachable", {"DISPLAY=:59999"}},
+    {"WaylandWithoutRuntimeFolder", {"DISPLAY", "WAYLAND_DISPLAY=wayland-0"}},
+    {"DisplayUnreachableWaylandWithoutRuntimeFolder", {"DISPLAY=:59999", "WAYLAND_DISPLAY=wayland-0"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowHeadless, testing::ValuesIn(headless_cases),
+                         [](const testing::TestParamInfo<Headless>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// SDL2 is loaded only when the window opens: a library under its name that
+// cannot be loaded, or lacks functions, leaves the run headless with one note.
+class WindowWithoutLibrary : public testing::TestWithParam<const char*> {};
+
+TEST_P(WindowWithoutLibrary, RunsHeadlessWithOneNote) {
+    xw::XServer x(1920, 1080);
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    std::string dir = PLOTVIEW_FAKE_SDL_DIR;
+    if (std::string(GetParam()) == "Unloadable") {
+        sb.write("libSDL2-2.0.so.0", "not a library\n");
+        dir = sb.dir();
+    }
+    xw::Run run(sb, {"plot.plt"}, x.display(), {"LD_LIBRARY_PATH=" + dir});
+    EXPECT_EQ(run.wait(60s), 0) << run.err();
+    EXPECT_EQ(run.out(), end_prompt);
+    EXPECT_EQ(x.find_window(title, 0ms), 0u);
+    const std::string err = run.err();
+    const std::string note = "plotview: no window: ";
+    EXPECT_EQ(err.rfind(note, 0), 0u) << err;
+    EXPECT_EQ(err.find(note, note.size()), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowWithoutLibrary, testing::Values("LacksFunctions", "Unloadable"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                             return std::string(i.param);
+                         });
+
+// ---- A display that never answers ---------------------------------------------------
+
+// A display that accepts the connection and then never answers.
+TEST(Window, DisplayThatNeverAnswersGivesAHeadlessRunAfterTheLimit) {
+    xw::HeldDisplay silent;
+    ASSERT_FALSE(silent.display().empty()) << "no free display number with /tmp/.X11-unix";
+    Sandbox sb;
+    sb.write("plot.plt", colour_plot);
+    Terminal term;
+    ASSERT_GE(term.slave, 0);
+    xw::Run run(sb, {"plot.plt"}, silent.display(), {}, term.slave);
+    const std::string line = "plotview: no window: display " + silent.display() + " did not answer\n";
+    ASSERT_TRUE(xw::wait_until([&] { return run.err() == line; }, 30s)) << run.err();
+    // Headless from then on: the terminal's keys alone, the copy made.
+    ASSERT_TRUE(xw::wait_until([&] { return run.out() == end_prompt; }, 30s)) << run.out();
+    term.type("ce");
+    EXPECT_EQ(run.wait(30s), 0) << run.err();
+    EXPECT_EQ(run.out(), end_prompt + "ce");
+    EXPECT_EQ(sb.shot_count(), 1);
+    EXPECT_EQ(run.err(), line);
+    EXPECT_TRUE(term.restored());
+}
+
