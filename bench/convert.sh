@@ -5,21 +5,62 @@
 #   1. one hyperfine run of all ten commands: mean and minimum times;
 #   2. ROUNDS interleaved rounds (each round runs every command once, in
 #      turn): the median of the per-round ratios hp2xx / plotview;
-#   3. peak resident set size of one run of each (/usr/bin/time -v).
+#   3. peak resident set size of one run of each (/usr/bin/time -v);
+#   4. archives: -j 1 against -j N (N = JOBS, default the processors) on 1000
+#      copies of the examples (PNG and PDF) and on 100 bench-sized files (25
+#      each of the four drawings, PNG), ARCHIVE_ROUNDS interleaved rounds
+#      (bench/interleave.py): the median of the per-round ratios.
 #
 # Usage: bench/convert.sh [BUILD_DIR]   (default: build; needs plotview and
-# gen_plots there). Needs hyperfine, hp2xx and GNU time (Debian packages).
-# Environment: RUNS (hyperfine runs in part 1, default 10), ROUNDS (default 15),
-# KEEP=1 keeps the temporary folder.
+# gen_plots there). Needs hyperfine, hp2xx, python3 and GNU time (Debian
+# packages). Environment: RUNS (hyperfine runs in part 1, default 10), ROUNDS
+# (default 15), ARCHIVE_ROUNDS (default 5), JOBS, ARCHIVE=only runs part 4
+# alone, KEEP=1 keeps the temporary folder.
 set -eu
 
 . "$(dirname "$0")/common.sh"
-bench_need convert.sh hyperfine hp2xx /usr/bin/time
+bench_need convert.sh hyperfine hp2xx python3 /usr/bin/time
 bench_build convert.sh "${1:-}"
 runs=${RUNS:-10}
 rounds=${ROUNDS:-15}
 bench_drawings plotview-convert-bench
 unset DISPLAY WAYLAND_DISPLAY PLOTVIEW_INKS
+
+# Part 4: the archive speed-up. Copies are hard links: the files are read as
+# separate files, the disk holds one of each.
+archives() {
+    jobs=${JOBS:-$(nproc)}
+    mkdir -p "$dir/examples" "$dir/big"
+    i=0
+    while [ "$i" -lt 1000 ]; do
+        for e in chart graph sampler; do
+            [ "$i" -lt 1000 ] || break
+            ln -f "$root/examples/$e.plt" "$dir/examples/$e-$i.plt" 2>/dev/null ||
+                cp "$root/examples/$e.plt" "$dir/examples/$e-$i.plt"
+            i=$((i + 1))
+        done
+    done
+    i=0
+    while [ "$i" -lt 100 ]; do
+        for d in lines curve text junk; do
+            ln -f "$dir/$d.plt" "$dir/big/$d-$i.plt"
+            i=$((i + 1))
+        done
+    done
+    ex=$(ls "$dir/examples"/*.plt | tr '\n' ' ')
+    big=$(ls "$dir/big"/*.plt | tr '\n' ' ')
+    echo "== 4. archives: -j 1 against -j $jobs, ${ARCHIVE_ROUNDS:-5} interleaved rounds" >&2
+    python3 "$root/bench/interleave.py" --rounds "${ARCHIVE_ROUNDS:-5}" --warmup 1 \
+        --ratio ex_png_j1/ex_png_jN --ratio ex_pdf_j1/ex_pdf_jN --ratio big_png_j1/big_png_jN \
+        ex_png_j1="$plotview -j 1 -T png -o $dir/o1 $ex" ex_png_jN="$plotview -j $jobs -T png -o $dir/oN $ex" \
+        ex_pdf_j1="$plotview -j 1 -T pdf -o $dir/p1 $ex" ex_pdf_jN="$plotview -j $jobs -T pdf -o $dir/pN $ex" \
+        big_png_j1="$plotview -j 1 -T png -o $dir/b1 $big" big_png_jN="$plotview -j $jobs -T png -o $dir/bN $big"
+    echo "speed-up goal: 0.7 x $jobs = $(awk -v j="$jobs" 'BEGIN { printf "%.1f", 0.7 * j }')"
+}
+if [ "${ARCHIVE:-}" = only ]; then
+    archives
+    exit 0
+fi
 
 drawings="lines curve"
 # name and command of each of the ten, one per line: NAME<tab>COMMAND
@@ -91,3 +132,6 @@ for d in $drawings; do
         "pdf vs hp2xx png $(median_ratio "hp-png-$d" "pv-pdf-$d")," \
         "svg $(median_ratio "hp-svg-$d" "pv-svg-$d")"
 done
+
+echo
+archives

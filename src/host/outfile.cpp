@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/magic.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "host/link_rule.h"
+#include "host/signals.h"
 #include "host/temp_guard.h"
 
 namespace outfile {
@@ -27,6 +29,12 @@ struct Protected {
 } guarded;
 
 std::string reason(const std::string& name, int err) { return name + ": " + std::strerror(err); }
+
+// Standard output's reader has gone away: the run ends at once and quietly,
+// by SIGPIPE, also when SIGPIPE was ignored at start.
+void gone_reader(std::FILE* f, int err) {
+    if (f == stdout && err == EPIPE) sigs::die_by(SIGPIPE);
+}
 
 bool is_input(const struct stat& st) {
     for (const auto& id : guarded.inputs)
@@ -196,6 +204,7 @@ bool Output::write(const void* data, std::size_t n) {
     if (!f_ || error_) return false;
     if (n > 0 && std::fwrite(data, 1, n, f_) != n) {
         error_ = errno ? errno : EIO;
+        gone_reader(f_, error_);
         return false;
     }
     return true;
@@ -209,6 +218,7 @@ bool Output::commit(std::string* why) {
     }
     int err = error_;
     if (std::fflush(f_) != 0 && !err) err = errno;
+    gone_reader(f_, err);
     if (f_ == stdout) {
         f_ = nullptr;
         if (err) *why = reason(name, err);

@@ -20,7 +20,8 @@ struct Signals {
     sigset_t ignored{};      // ignored when plotview started
     sigset_t terminating{};  // the signals handled here
     sigset_t before_hold{};  // the mask hold replaced
-    void (*cleanup[4])() = {};
+    struct sigaction handler {};  // the one handler, as start_up installed it
+    void (*cleanup[8])() = {};
     int n_cleanup = 0;
     volatile sig_atomic_t cleaned = 0;
     // The handler's own stack: a crash by stack overflow has none left.
@@ -104,6 +105,8 @@ void start_up() {
     sa.sa_handler = on_terminating_signal;
     sa.sa_flags = on_alt ? SA_ONSTACK : 0;
     sa.sa_mask = st.terminating;  // one clean-up at a time
+    sigaddset(&sa.sa_mask, SIGPIPE);
+    st.handler = sa;
     each_terminating([&sa](int sig) {
         if (sigismember(&st.terminating, sig)) sigaction(sig, &sa, nullptr);
     });
@@ -116,6 +119,12 @@ void run_cleanups() {
 }
 
 bool ignored_at_start(int sig) { return sigismember(&st.ignored, sig) == 1; }
+
+void end_by_sigpipe() {
+    if (ignored_at_start(SIGPIPE)) return;
+    sigaddset(&st.terminating, SIGPIPE);
+    sigaction(SIGPIPE, &st.handler, nullptr);
+}
 
 void add_cleanup(void (*action)()) {
     for (int i = 0; i < st.n_cleanup; ++i)

@@ -16,6 +16,11 @@ void start_up();
 // Whether sig was ignored when plotview started (never SIGCHLD).
 bool ignored_at_start(int sig);
 
+// Handles SIGPIPE like the other terminating signals (unless it was ignored
+// at start): for a mode whose only pipe is its output, where a reader that
+// has gone away ends the run at once, and kill -PIPE ends it cleanly.
+void end_by_sigpipe();
+
 // Adds an action for the handler to run before the process dies.
 void add_cleanup(void (*action)());
 

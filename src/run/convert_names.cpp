@@ -53,4 +53,11 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string numbered(const std::string& target, int n, Kind k) {
+    const std::string stem = stem_of(target);
+    const std::string ext =
+        stem.size() < target.size() ? target.substr(stem.size()) : std::string(".") + extension(k);
+    return stem + "-" + std::to_string(n) + ext;
+}
+
 }  // namespace pv::conv

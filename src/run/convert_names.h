@@ -15,5 +15,8 @@ std::string extension_of(const std::string& path);
 // path without its extension: "out.png" gives "out", "dir/x" gives "dir/x".
 std::string stem_of(const std::string& path);
 std::string base_of(const std::string& path);
+// Page n's name when a file gives several pages: out.png gives out-1.png,
+// OUT.PNG gives OUT-1.PNG, out (with kind png) gives out-1.png.
+std::string numbered(const std::string& target, int n, Kind k);
 
 }  // namespace pv::conv

@@ -13,11 +13,6 @@
 
 namespace pv::conv {
 
-// The names in a line may hold control bytes: escaped, it stays one line.
-void say(const std::string& line) {
-    std::fprintf(stderr, "plotview: %s\n", msg::shown(line).c_str());
-}
-
 snap::Indexed screen_image() {
     return {&gfx::screen().px[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
 }
@@ -28,21 +23,29 @@ bool to_output(void* out, const unsigned char* data, std::size_t n) {
     return static_cast<outfile::Output*>(out)->write(data, n);
 }
 
+bool may_commit(const Job& job, const std::string& target) {
+    return target == "-" || !job.may_commit || job.may_commit(target);
+}
+
 // One document of all pages: PDF or PostScript, or SVG when one page.
 class DocumentPages : public Pages {
 public:
     DocumentPages(const Job& job, std::string target) : job_(job), target_(std::move(target)) {}
 
-    bool start() {
+    // *ends_run: whether the failure would recur with the next file (no
+    // cairo, no output file), unlike a document refused for this file.
+    bool start(bool* ends_run) {
         std::string why;
+        *ends_run = true;
         // cairo first: without it no output is begun.
         if (!paper::available(&why) || !out_.open(target_, &why)) return said(why);
+        *ends_run = false;
         const paper::Format f = job_.kind == Kind::pdf ? paper::Format::pdf
                                 : job_.kind == Kind::ps ? paper::Format::ps
                                                         : paper::Format::svg;
         doc_ = paper::Document::open(f, job_.sheet, job_.inks, paper::Sink{to_output, &out_},
                                      base_of(target_).c_str(), &why);
-        if (!doc_) return said(why);
+        if (!doc_) return said((target_ == "-" ? std::string("standard output") : target_) + ": " + why);
         return true;
     }
 
@@ -59,6 +62,10 @@ public:
         const bool closed = doc_->close(&why);
         doc_.reset();
         std::string out_why;
+        if (closed && !may_commit(job_, target_)) {
+            out_.abandon();
+            return false;
+        }
         if (!out_.commit(&out_why)) return said(out_why);  // the output's reason comes first
         if (!closed) return said(target_ + ": " + why);
         return true;
@@ -107,13 +114,7 @@ public:
     }
 
 private:
-    // out.png gives out-1.png, OUT.PNG gives OUT-1.PNG, out gives out-1.png.
-    std::string numbered(int n) const {
-        const std::string stem = stem_of(target_);
-        const std::string ext = stem.size() < target_.size() ? target_.substr(stem.size())
-                                                              : std::string(".") + extension(job_.kind);
-        return stem + "-" + std::to_string(n) + ext;
-    }
+    std::string numbered(int n) const { return conv::numbered(target_, n, job_.kind); }
     bool write_held(const std::string& name) {
         const snap::Indexed s{&held_px_[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
         return write_one(name, held_pen_, s);
@@ -126,12 +127,14 @@ private:
         std::string why;
         if (!out.open(name, &why)) return fail(why);
         if (!snap::write_png(out.stream(), image, &why, job_.scale)) return fail(out.name() + ": " + why);
+        if (!may_commit(job_, name)) return !(failed_ = true);
         if (!out.commit(&why)) return fail(why);
         return true;
     }
     bool write_svg(const std::string& name, const paper::PenPage& p, const snap::Indexed& s) {
         DocumentPages one(job_, name);
-        const bool ok = one.start() && one.page(p, s) && one.finish();
+        bool ends_run = false;
+        const bool ok = one.start(&ends_run) && one.page(p, s) && one.finish();
         failed_ = !ok;
         return ok;
     }
@@ -150,11 +153,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Pages> pages_for(const Job& job, const std::string& target) {
+std::unique_ptr<Pages> pages_for(const Job& job, const std::string& target, bool* ends_run) {
+    *ends_run = false;
     if (job.kind == Kind::sixel) return sixel_pages(target);
     if (job.kind == Kind::pdf || job.kind == Kind::ps) {
         auto d = std::make_unique<DocumentPages>(job, target);
-        if (!d->start()) return nullptr;
+        if (!d->start(ends_run)) return nullptr;
         return d;
     }
     return std::make_unique<NumberedPages>(job, target);

@@ -8,6 +8,7 @@
 #include "host/snapshot.h"
 #include "paper/document.h"
 #include "run/convert_names.h"
+#include "run/convert_progress.h"
 
 namespace pv::conv {
 
@@ -16,11 +17,10 @@ struct Job {
     bool pen;
     paper::Sheet sheet;
     paper::Inks inks;
-    int scale;  // each screen pixel of a PNG as a scale x scale block
+    int scale = 1;  // each screen pixel of a PNG as a scale x scale block
+    // Asked before an output is put under its name; false refuses it (said).
+    bool (*may_commit)(const std::string& target) = nullptr;
 };
-
-// One "plotview: LINE" on standard error.
-void say(const std::string& line);
 
 // The screen as it is now.
 snap::Indexed screen_image();
@@ -35,7 +35,8 @@ public:
     virtual bool finish() = 0;  // false with the reason said
 };
 
-// The pages for target; null when its output could not be begun (said).
-std::unique_ptr<Pages> pages_for(const Job& job, const std::string& target);
+// The pages for target; null when its output could not be begun (said),
+// with *ends_run telling whether the next file's would fail alike.
+std::unique_ptr<Pages> pages_for(const Job& job, const std::string& target, bool* ends_run);
 
 }  // namespace pv::conv

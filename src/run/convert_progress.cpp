@@ -1,12 +1,35 @@
-// The convert mode's progress line.
-// Relies on the C library's stdio.
+// The convert mode's progress line and messages.
+// Relies on the C library's stdio, write(2) for the signal handler's clearing.
 #include "run/convert_progress.h"
 
+#include <unistd.h>
+
 #include "host/shown.h"
+#include "host/signals.h"
 
 namespace pv::conv {
 
 Progress progress;
+
+namespace {
+
+constexpr char clear_line[] = "\r\x1b[K";
+volatile bool line_shown = false;  // read by the clean-up action
+
+void clear_now() {
+    if (line_shown && ::write(STDERR_FILENO, clear_line, sizeof clear_line - 1) < 0) {
+    }
+}
+
+}  // namespace
+
+void start_progress(bool on, std::size_t files) {
+    progress = Progress{};
+    line_shown = false;
+    progress.on = on;
+    progress.files = files;
+    if (on) sigs::add_cleanup(clear_now);
+}
 
 void show_progress() {
     if (!progress.on) return;
@@ -21,10 +44,19 @@ void show_progress() {
     }
     std::fprintf(stderr, "%s\x1b[K", line.c_str());
     std::fflush(stderr);
+    line_shown = true;
 }
 
 void clear_progress() {
-    if (progress.on) std::fputs("\r\x1b[K", stderr);
+    if (!line_shown) return;
+    std::fputs(clear_line, stderr);
+    std::fflush(stderr);
+    line_shown = false;
+}
+
+void say(const std::string& line) {
+    clear_progress();
+    std::fprintf(stderr, "plotview: %s\n", msg::shown(line).c_str());
 }
 
 }  // namespace pv::conv

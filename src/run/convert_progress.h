@@ -1,6 +1,6 @@
-// The convert mode's progress line on a terminal's standard error: files done
-// of all, and how far a large file has been read.
-// Relies on the C library's stdio; limits: one line, rewritten in place.
+// The convert mode's progress line on a terminal's standard error (files done
+// of all, and how far a large file has been read) and its messages.
+// Relies on the C library's stdio and the signals module; limits: one line, rewritten in place.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -19,7 +19,14 @@ extern Progress progress;
 // Files from this size on show how far they have been read.
 constexpr long long large_file = 4ll << 20;
 
+// Starts the line for files files when on; a signal that ends the run
+// clears it too.
+void start_progress(bool on, std::size_t files);
 void show_progress();
 void clear_progress();
+
+// One "plotview: LINE" on standard error, the progress line cleared first;
+// the names in the line may hold control bytes: escaped, it stays one line.
+void say(const std::string& line);
 
 }  // namespace pv::conv

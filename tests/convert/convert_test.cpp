@@ -294,7 +294,7 @@ TEST(Convert, StandardOutputIntoAPipe) {
 
     // What one stream cannot hold.
     const auto r = sb.run({"-T", "png", "-o", "-", "two.plt"}, "");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
               "plotview: standard output: a file of several pages makes several png files; name "

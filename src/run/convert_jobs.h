@@ -1,0 +1,26 @@
+// Several files converted at once, each in a worker process of its own, with
+// the results of converting them in turn: messages in the order of the files,
+// names claimed in that order, no output kept after one that ends the run.
+// Relies on fork, pipes and the signals module; limits: one file a worker.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace pv::conv {
+
+// What became of one file. ends_run: an output could not be written, as the
+// next file's would not be either, so no later file is converted.
+enum class Outcome : unsigned char { converted = 0, failed = 1, usage = 2, ends_run = 3, not_run = 4 };
+
+// Converts files 0 to n - 1 by convert_one, up to jobs of them at once, and
+// returns their outcomes in order (not_run after one that ended the run).
+std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*convert_one)(std::size_t));
+
+// Whether this process is a worker.
+bool in_worker();
+// In a worker: whether the run lets the file write name, decided once every
+// earlier file is done (false: an earlier file made it).
+bool claim_in_worker(const std::string& name);
+
+}  // namespace pv::conv
