@@ -35,6 +35,7 @@ struct Console {
     void (*output_observer)(const char*, std::size_t) = nullptr;
     void (*output_filter)(const char*, std::size_t) = nullptr;
     std::string keys_ahead;      // given back by give_keys, not yet read
+    std::string (*key_sieve)(std::string_view, bool) = nullptr;
     std::size_t keys_ahead_read = 0;
     int status_at_end = 0;       // the status of a run that ends well
     bool no_teardown = false;    // end through _exit (a thread is inside a library)
@@ -105,9 +106,31 @@ int key_ahead() {
     return static_cast<unsigned char>(st.keys_ahead[st.keys_ahead_read++]);
 }
 
-// One byte from stdin: the byte, or -1 at end of input.
-int read_stdin_byte() {
-    if (const int k = key_ahead(); k >= 0) return k;
+// One read of stdin through the sieve; its keys join keys_ahead. False at
+// the end of input once nothing is left.
+bool sift_stdin() {
+    char buf[512];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) return true;
+    const std::string keys =
+        n > 0 ? st.key_sieve(std::string_view(buf, static_cast<std::size_t>(n)), false)
+              : st.key_sieve({}, true);
+    give_keys(keys.data(), keys.size());
+    return n > 0 || !keys.empty();
+}
+
+// No key yet: what the last read brought was held by the sieve.
+constexpr int no_key_yet = -2;
+
+// One byte from stdin: the byte, or -1 at end of input. Unless wait, a read
+// whose bytes the sieve took all gives no_key_yet.
+int read_stdin_byte(bool wait = true) {
+    for (;;) {
+        if (const int k = key_ahead(); k >= 0) return k;
+        if (!st.key_sieve) break;
+        if (!sift_stdin()) return -1;
+        if (!wait && st.keys_ahead_read == st.keys_ahead.size()) return no_key_yet;
+    }
     unsigned char c;
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);
@@ -236,6 +259,8 @@ void set_output_observer(void (*observer)(const char*, std::size_t)) {
 
 void set_output_filter(void (*filter)(const char*, std::size_t)) { st.output_filter = filter; }
 
+void set_key_sieve(std::string (*sieve)(std::string_view, bool)) { st.key_sieve = sieve; }
+
 void give_keys(const char* bytes, std::size_t n) {
     st.keys_ahead.erase(0, st.keys_ahead_read);
     st.keys_ahead_read = 0;
@@ -268,9 +293,9 @@ int getch() {
             if (fds[0].revents & POLLNVAL) {
                 st.stdin_done = true;
             } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-                const int c = read_stdin_byte();
+                const int c = read_stdin_byte(false);
                 if (c >= 0) return translate(c);
-                st.stdin_done = true;  // the window's keys remain
+                if (c != no_key_yet) st.stdin_done = true;  // the window's keys remain
             }
         }
     }

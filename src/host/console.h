@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace con {
 
@@ -91,5 +92,11 @@ void write_through(const char* bytes, std::size_t n);
 // Keys read from the terminal ahead of the run (typed while the terminal
 // was being asked something): getch and read_word take them first, in order.
 void give_keys(const char* bytes, std::size_t n);
+
+// While set, the bytes read from standard input pass through sieve before
+// they are keys (the terminal's answers to a query, which can come late, are
+// taken out): it returns the keys among them, in order, and may hold back
+// the start of an answer until more bytes come. ended: input is over.
+void set_key_sieve(std::string (*sieve)(std::string_view bytes, bool ended));
 
 }  // namespace con

@@ -83,6 +83,15 @@ int poll_terminal(bool*) {
 
 int wake_fd() { return ts.wake_pipe[0]; }
 
+// The bytes from the terminal while its answer is still to come (a slow
+// link): the answer is taken out of the keys until it is complete; then the
+// keys are read as before, one at a time.
+std::string sift_keys(std::string_view bytes, bool ended) {
+    std::string keys = ts.late.sift(bytes, ended);
+    if (ts.late.done) con::set_key_sieve(nullptr);
+    return keys;
+}
+
 const con::KeySource terminal_keys{poll_terminal, wake_fd};
 
 void at_exit() { wait_idle(); }
@@ -98,8 +107,11 @@ void begin_terminal() {
     if (!ts.choice.show) return;
     if (ts.choice.ask) {
         con::flush();
-        const Reply r = ask_terminal(answer_limit_ms);
+        const Reply r = ask_terminal(answer_limit_ms, &ts.late);
         con::give_keys(r.keys.data(), r.keys.size());
+        // Not answered in time: a late answer is never keys. The picture
+        // goes on with what the environment says.
+        if (!ts.late.done) con::set_key_sieve(sift_keys);
         ts.asked_cell_w = r.cell_w;
         ts.asked_cell_h = r.cell_h;
         ts.graphics_w = r.graphics_w;

@@ -1,5 +1,5 @@
 // The terminal presenter's record and the picture writer's functions.
-// Relies on the choice, the text screen and the graphics layer's screen;
+// Relies on the choice, the query's sieve, the text screen and the screen;
 // limits: one terminal, standard output.
 #pragma once
 #include <atomic>
@@ -10,6 +10,7 @@
 
 #include "gfx/graphics.h"
 #include "term/term_choice.h"
+#include "term/terminal_query.h"
 #include "term/text_below.h"
 
 namespace term {
@@ -22,6 +23,7 @@ struct TermState {
     Choice choice;
     int asked_cell_w = 0, asked_cell_h = 0;  // from the terminal's answer
     int graphics_w = 0, graphics_h = 0;      // the largest sixel image it takes
+    AnswerSieve late;                        // takes out an answer that comes late
     TextBelow text;
     // The picture as last written (the writer's while it works).
     int picture_rows = 0;                   // 0: none yet

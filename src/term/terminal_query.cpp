@@ -1,6 +1,6 @@
 // The terminal query: sends it, reads the answer within a time limit, and keeps
-// every other byte read meanwhile as keys, in order. Relies on POSIX poll, read,
-// write and TIOCGWINSZ; limits: answers are recognised in their standard forms only.
+// every other byte as keys, in order, also when the answer comes late. Relies on
+// POSIX poll, read, write and TIOCGWINSZ; limits: only the forms asked for are answers.
 #include "term/terminal_query.h"
 
 #include <poll.h>
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace term {
@@ -62,9 +63,11 @@ Scan scan_answer(std::string_view b, std::size_t i, Reply* r, std::size_t* len) 
         for (std::size_t j = 1; j < n.size(); ++j)
             if (n[j] == 4) r->answer.sixel = true;
         r->complete = true;
-    } else if (private_mark && b[k] == 'S' && n.size() == 4 && n[0] == 2 && n[1] == 0) {
-        r->graphics_w = n[2];  // XTSMGRAPHICS: the largest sixel image
-        r->graphics_h = n[3];
+    } else if (private_mark && b[k] == 'S' && n.size() >= 2 && n[0] == 2) {
+        if (n.size() == 4 && n[1] == 0) {  // XTSMGRAPHICS: the largest sixel image
+            r->graphics_w = n[2];
+            r->graphics_h = n[3];
+        }  // else a refusal, an answer all the same
     } else if (!private_mark && b[k] == 't' && n.size() == 3 && (n[0] == 6 || n[0] == 4)) {
         (n[0] == 6 ? r->cell_h : r->area_h) = n[1];
         (n[0] == 6 ? r->cell_w : r->area_w) = n[2];
@@ -116,14 +119,41 @@ Reply parse_reply(const std::string& bytes, bool at_end, std::size_t* pending) {
     return r;
 }
 
-Reply ask_terminal(int limit_ms) {
+std::string AnswerSieve::sift(std::string_view bytes, bool ended) {
+    if (done) return std::string(bytes);
+    held.append(bytes);
+    std::size_t pending = 0;
+    Reply got = parse_reply(held, ended, &pending);
+    if (pending == 1 && !bytes.empty()) {  // a lone ESC at the end of the read
+        got.keys.push_back('\x1b');
+        pending = 0;
+    }
+    held.erase(0, held.size() - pending);
+    Reply& r = reply;
+    r.answer.answered = r.answer.answered || got.answer.answered;
+    r.answer.sixel = r.answer.sixel || got.answer.sixel;
+    r.answer.kitty = r.answer.kitty || got.answer.kitty;
+    if (got.cell_w) {
+        r.cell_w = got.cell_w;
+        r.cell_h = got.cell_h;
+    }
+    if (got.area_w) {
+        r.area_w = got.area_w;
+        r.area_h = got.area_h;
+    }
+    if (got.graphics_w) {
+        r.graphics_w = got.graphics_w;
+        r.graphics_h = got.graphics_h;
+    }
+    done = r.complete = got.complete;
+    return got.keys;
+}
+
+Reply ask_terminal(int limit_ms, AnswerSieve* sieve) {
     write_all(query_bytes, sizeof query_bytes - 1);
     const long long deadline = now_ms() + limit_ms;
-    std::string got;
-    std::size_t pending = 0;
-    for (;;) {
-        const Reply r = parse_reply(got, false, &pending);
-        if (r.complete) return r;
+    std::string keys;
+    while (!sieve->done) {
         const long long left = deadline - now_ms();
         if (left <= 0) break;
         pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -133,10 +163,15 @@ Reply ask_terminal(int limit_ms) {
         char buf[512];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
+        if (n <= 0) {
+            keys += sieve->sift({}, true);
+            break;
+        }
+        keys += sieve->sift(std::string_view(buf, static_cast<std::size_t>(n)), false);
     }
-    return parse_reply(got, true, &pending);
+    Reply r = sieve->reply;
+    r.keys = std::move(keys);
+    return r;
 }
 
 Size terminal_size() {

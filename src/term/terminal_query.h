@@ -1,8 +1,9 @@
 // Asking the terminal what it shows: kitty query, CSI 16 t / 14 t, XTSMGRAPHICS,
 // and last the device attributes. Relies on raw-mode standard input; limits: waits
-// at most the given time, a later answer is read as keys.
+// at most the given time, a later answer is only taken out of the keys.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "term/term_choice.h"
 
@@ -27,9 +28,25 @@ struct Reply {
 // bytes wait); at_end it counts as keys.
 Reply parse_reply(const std::string& bytes, bool at_end, std::size_t* pending);
 
+// Takes the terminal's answers out of the bytes read from it, whenever they
+// come, until the device attributes' answer: the terminal answers in the
+// order asked and that one is asked last, so nothing of the query follows it.
+// Every other byte is a key, in order.
+struct AnswerSieve {
+    Reply reply;        // what the answers so far said (keys: unused)
+    std::string held;   // the start of an answer that may still go on
+    bool done = false;  // the device attributes have come
+    // The keys among the bytes just read, ahead of them the held ones that
+    // turned out not to be an answer. ended: input is over, what is held was
+    // keys. An ESC that ends a read is the user's Escape key: a terminal
+    // writes each answer whole, so its ESC never comes alone.
+    std::string sift(std::string_view bytes, bool ended);
+};
+
 // Sends the query on standard output and reads the answer from standard
-// input for at most limit_ms.
-Reply ask_terminal(int limit_ms);
+// input for at most limit_ms. The keys read meanwhile are in the reply;
+// *sieve is left to take out the answers that come later (unless done).
+Reply ask_terminal(int limit_ms, AnswerSieve* sieve);
 
 // Writes all of the bytes to standard output (a terminal that stops reading
 // holds it here); gives up on an error.

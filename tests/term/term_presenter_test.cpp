@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/shown.h"
 #include "term/term_choice.h"
@@ -141,6 +142,54 @@ TEST(ParseReply, AnAnswerCutShortWaitsUnlessTheTimeIsUp) {
 TEST(ParseReply, AStrayEscapeIsAKey) {
     std::size_t pending = 0;
     EXPECT_EQ(term::parse_reply("\x1bq\x1b\x1b[?1;2c", false, &pending).keys, "\x1bq\x1b");
+}
+
+// The bytes after the time for an answer is up, read by read: the keys each
+// read gives, and whether the answer is complete after the last.
+struct SiftCase {
+    const char* name;
+    std::vector<std::string> reads;  // "" : the input ends
+    std::vector<std::string> keys;
+    bool done;
+};
+
+class SiftLate : public ::testing::TestWithParam<SiftCase> {};
+
+TEST_P(SiftLate, AnswersAreTakenOutAndEveryOtherByteIsAKeyInOrder) {
+    const SiftCase& c = GetParam();
+    term::AnswerSieve sieve;
+    ASSERT_EQ(c.reads.size(), c.keys.size());
+    for (std::size_t i = 0; i < c.reads.size(); ++i)
+        EXPECT_EQ(sieve.sift(c.reads[i], c.reads[i].empty()), c.keys[i]) << "read " << i;
+    EXPECT_EQ(sieve.done, c.done);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SiftLate,
+    ::testing::Values(
+        SiftCase{"WholeAnswerThenKeys", {"\x1b[?62;22c", "ce"}, {"", "ce"}, true},
+        SiftCase{"CutAcrossReads", {"x\x1b[?6", "2;22cye"}, {"x", "ye"}, true},
+        SiftCase{"KeysBetweenAnswers",
+                 {"a\x1b[6;20;10tb\x1b_Gi=31;OK\x1b", "\\c\x1b[?2;3;0S\x1b[4;800;1280t", "d\x1b[?1;2c\x1b[?1;2c"},
+                 {"ab", "c", "d\x1b[?1;2c"}, true},
+        SiftCase{"LoneEscapeIsAKeyAtOnce", {"\x1b", "\x1bq\x1b"}, {"\x1b", "\x1bq\x1b"}, false},
+        SiftCase{"ArrowAndFunctionKeys", {"\x1b[A\x1b[15~\x1b[1;5C"}, {"\x1b[A\x1b[15~\x1b[1;5C"}, false},
+        SiftCase{"CutAnswerGivenBackAsKeys", {"\x1b[?62;", "q"}, {"", "\x1b[?62;q"}, false},
+        SiftCase{"KittyAnswerWaitsForItsEnd", {"\x1b_Gi=31;O", "K", "\x1b\\z"}, {"", "", "z"}, false},
+        SiftCase{"HeldUntilTheInputEnds", {"\x1b[6;20", ""}, {"", "\x1b[6;20"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SiftLate, TheAnswersSayWhatTheyWouldHaveSaidInTime) {
+    term::AnswerSieve sieve;
+    sieve.sift("\x1b_Gi=31;OK\x1b\\\x1b[6;2", false);
+    sieve.sift("0;10t\x1b[?2;0;1000;900S\x1b[?63;4c", false);
+    EXPECT_TRUE(sieve.done);
+    EXPECT_TRUE(sieve.reply.answer.kitty);
+    EXPECT_TRUE(sieve.reply.answer.sixel);
+    EXPECT_EQ(sieve.reply.cell_w, 10);
+    EXPECT_EQ(sieve.reply.cell_h, 20);
+    EXPECT_EQ(sieve.reply.graphics_w, 1000);
+    EXPECT_EQ(sieve.reply.graphics_h, 900);
 }
 
 TEST(TextBelow, TheClearMovesBelowThePictureAndTheTextIsKept) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -37,13 +38,13 @@ PtyOptions terminal(const std::vector<std::string>& env, unsigned short cols = 1
     return o;
 }
 
-// How a run's output ends on a terminal: the end prompt, the echoed e, the
-// line feed that puts the shell's prompt below.
-void expect_ends_at_the_prompt(PtyRun& run) {
+// How a run's output ends on a terminal: the end prompt, the keys echoed
+// there (the last one e), the line feed that puts the shell's prompt below.
+void expect_ends_at_the_prompt(PtyRun& run, const std::string& echoed = "e") {
     const int status = run.wait_exit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string tail = end_prompt.substr(4) + "e\r\n";
+    const std::string tail = end_prompt.substr(4) + echoed + "\r\n";
     ASSERT_GE(run.out.size(), tail.size());
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
     robust::expect_same_settings(run.settings(), run.original());
@@ -103,6 +104,50 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"Kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", "\x1b_Gf=100,a=T", sixel_start},
         AnswerCase{"NeitherGivesSymbols", "\x1b[?62;22c", braille_or_blocks, sixel_start}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal on a slow link: its answer comes after plotview has stopped
+// waiting, at a prompt, where its bytes must not be keys (the c of the
+// device attributes would start a hard copy), while an Escape typed alone
+// before it is a key at once. The prompts only come after the wait, so that
+// any answer typed there is late.
+TEST(TermLateAnswer, AtTheEndPromptItIsNoKeyAndALoneEscapeIs) {
+    e2e::Sandbox sb;
+    sb.write("one.plt", "J2\nM100,100\nD2000,1500\n");
+    PtyRun run(sb, {"one.plt"}, Tty::controlling, terminal({"TERM=xterm-256color"}));
+    ASSERT_TRUE(run.read_until(term::query_bytes));
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+    run.type("\x1b");
+    ASSERT_TRUE(run.read_until("\x1b", 10000));  // echoed before any other key comes
+    run.type("\x1b[?62;22c");
+    run.type("e");
+    expect_ends_at_the_prompt(run, "\x1b" "e");
+    EXPECT_FALSE(std::filesystem::exists(sb.path("PRN")));  // no hard copy was made
+    EXPECT_EQ(run.err(), "");
+}
+
+// Keys before, between and after the late answers' bytes, an answer cut
+// across two writes among them: the keys are echoed in the order typed.
+TEST(TermLateAnswer, KeysAroundAndBetweenItsPartsStayKeysInOrder) {
+    e2e::Sandbox sb;
+    sb.write("two.plt", two_pages);
+    PtyRun run(sb, {"two.plt"}, Tty::controlling, terminal({"TERM=xterm-256color"}));
+    ASSERT_TRUE(run.read_until(term::query_bytes));
+    ASSERT_TRUE(run.read_until("Press <ret> key. "));
+    run.type("a\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\b\x1b[6;20;10tc\x1b[4;800;1200t");
+    ASSERT_TRUE(run.read_until("abc"));
+    run.type("d\x1b[?2;3;0S\x1b[?6");  // the device attributes cut short
+    ASSERT_TRUE(run.read_until("d"));
+    run.type("2;22cf\r");
+    ASSERT_TRUE(run.read_until("f\r"));
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+    run.type("x\x1b[6;20;10te");  // after the answer: its shapes are keys again
+    expect_ends_at_the_prompt(run, "x\x1b[6;20;10te");
+    const std::size_t prompt = run.out.find("Press <ret> key. ");
+    ASSERT_NE(prompt, std::string::npos);
+    EXPECT_NE(run.out.find("abcdf\r", prompt), std::string::npos) << run.out.substr(prompt);
+    EXPECT_FALSE(std::filesystem::exists(sb.path("PRN")));
+    EXPECT_EQ(run.err(), "");
+}
 
 // Today's bytes: the prompts and the echoed keys, nothing else.
 std::string plain_pty_output() {
