@@ -149,9 +149,10 @@ private:
             const unsigned char b = s[i];
             const int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
             unsigned long cp = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
-            for (int k = 1; k < len; ++k) cp = cp << 6 | (s[i + k] & 0x3F);
+            // The title is valid UTF-8; the bound keeps a cut one in the string.
+            for (int k = 1; k < len && i + k < utf8.size(); ++k) cp = cp << 6 | (s[i + k] & 0x3F);
             i += len;
-            char hex[12];
+            char hex[24];
             if (cp >= 0x10000) {
                 cp -= 0x10000;
                 std::snprintf(hex, sizeof hex, "%04lX%04lX", 0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF));
