@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +24,6 @@
 #include "../robust/pty_run.h"
 #include "e2e_support.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using e2e::Sandbox;
@@ -180,35 +178,6 @@ TEST(ConvertJobs, RunEndingOutputStopsLaterFilesAlike) {
 
 namespace {
 
-// Starts plotview in the sandbox without waiting: stdin empty, stdout and
-// stderr into files.
-pid_t spawn(const Sandbox& sb, const std::vector<std::string>& args) {
-    std::vector<std::string> argv_s = {PLOTVIEW_BIN};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, sb.dir().c_str());
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, sb.path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, sb.path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t at;
-    posix_spawnattr_init(&at);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&at, &none);
-    posix_spawnattr_setsigdefault(&at, &all);
-    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &fa, &at, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&at);
-    return pid;
-}
-
 // Waits until at least n temporary outputs and the files done lie in dir.
 bool temporaries_appear(const std::string& dir, std::size_t n, const std::vector<std::string>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -240,7 +209,7 @@ TEST(ConvertJobs, SignalDuringParallelRunLeavesNoTemporaryFile) {
             args.push_back("f" + std::to_string(i) + ".plt");
         }
         ASSERT_EQ(::mkfifo(sb.path("slow.fifo").c_str(), 0600), 0);
-        const pid_t pid = spawn(sb, args);
+        const pid_t pid = e2e::spawn_plotview(sb, args);
         ASSERT_GT(pid, 0);
         const int fifo = ::open(sb.path("slow.fifo").c_str(), O_WRONLY);
         ASSERT_GE(fifo, 0);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -168,9 +169,20 @@ pid_t spawn_plotview(const Sandbox& sb, const std::vector<std::string>& args, in
     posix_spawn_file_actions_addopen(&fa, 1, sb.path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&fa, stderr_fd, 2);
     else posix_spawn_file_actions_addopen(&fa, 2, sb.path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Every signal at its default and none blocked, whatever the test runner
+    // left: the signal tests send plotview what a user's shell would.
+    posix_spawnattr_t at;
+    posix_spawnattr_init(&at);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&at, &none);
+    posix_spawnattr_setsigdefault(&at, &all);
+    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, &at, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&at);
     return pid;
 }
 
