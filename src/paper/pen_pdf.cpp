@@ -63,24 +63,15 @@ public:
     }
 
     void ink(std::uint32_t rgb, double width_units) override {
-        for (int shift = 16; shift >= 0; shift -= 8) {
-            content_.real(((rgb >> shift) & 0xFF) / 255.0);
-            content_.put(" ");
-        }
+        content_.colour(rgb);
         content_.put("RG ");
         content_.real(width_units);
         content_.put(" w\n");
     }
 
     void polyline(const std::int32_t* xy, int points) override {
-        std::string& t = content_.text();
-        for (int i = 0; i < points; ++i) {
-            content_.num(xy[2 * i]);
-            t += ' ';
-            content_.num(xy[2 * i + 1]);
-            t += i == 0 ? " m " : " l ";
-        }
-        if (t.size() >= content_block) deflate_content(Z_NO_FLUSH);
+        content_.path(xy, points);
+        if (content_.text().size() >= content_block) deflate_content(Z_NO_FLUSH);
     }
 
     void stroke() override {

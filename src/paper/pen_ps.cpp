@@ -42,24 +42,15 @@ public:
     }
 
     void ink(std::uint32_t rgb, double width_units) override {
-        for (int shift = 16; shift >= 0; shift -= 8) {
-            out_.real(((rgb >> shift) & 0xFF) / 255.0);
-            out_.put(" ");
-        }
+        out_.colour(rgb);
         out_.put("setrgbcolor ");
         out_.real(width_units);
         out_.put(" setlinewidth\n");
     }
 
     void polyline(const std::int32_t* xy, int points) override {
-        std::string& t = out_.text();
-        for (int i = 0; i < points; ++i) {
-            out_.num(xy[2 * i]);
-            t += ' ';
-            out_.num(xy[2 * i + 1]);
-            t += i == 0 ? " m " : " l ";
-        }
-        if (t.size() >= Bytes::block) out_.flush();
+        out_.path(xy, points);
+        if (out_.text().size() >= Bytes::block) out_.flush();
     }
 
     void stroke() override { out_.put("S\n"); }

@@ -32,6 +32,22 @@ void Bytes::precise(double v) {
     text_.append(b, std::to_chars(b, b + sizeof b, v, std::chars_format::general, 12).ptr);
 }
 
+void Bytes::colour(std::uint32_t rgb) {
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        real(((rgb >> shift) & 0xFF) / 255.0);
+        text_ += ' ';
+    }
+}
+
+void Bytes::path(const std::int32_t* xy, int points) {
+    for (int i = 0; i < points; ++i) {
+        num(xy[2 * i]);
+        text_ += ' ';
+        num(xy[2 * i + 1]);
+        text_ += i == 0 ? " m " : " l ";
+    }
+}
+
 bool Bytes::flush() {
     if (!sink_.write) return ok_;  // a buffer only: its owner empties it
     if (ok_ && !text_.empty())

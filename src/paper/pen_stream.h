@@ -26,6 +26,11 @@ public:
     void real(double v);
     // A real number to 12 significant digits, for the page's transform.
     void precise(double v);
+    // "R G B " of a 0xRRGGBB colour, each from 0 to 1.
+    void colour(std::uint32_t rgb);
+    // "x y m x y l x y l ... ": a polyline as PDF and PostScript paths are
+    // written (PostScript's prolog names moveto and lineto m and l). Not flushed.
+    void path(const std::int32_t* xy, int points);
     bool flush();
     bool ok() const { return ok_; }
     long long written() const { return written_ + static_cast<long long>(text_.size()); }
