@@ -138,6 +138,30 @@ TEST(LineSteps, FastWalkLightsThePixelsOfThePlainWalk) {
     }
 }
 
+// Ends at most one pixel apart each way, at the corners, the edges and
+// inside: the two ends' pixels are all the walk lights.
+TEST(LineSteps, NeighbouringEndsLightThePixelsOfThePlainWalk) {
+    const int w = gfx::width - 1, h = gfx::height - 1;
+    const int starts[][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}, {1, 0}, {0, 1}, {w, 7}, {9, h}, {320, 200}};
+    static gfx::Screen plain;
+    int cases = 0;
+    for (const auto& s : starts)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x2 = s[0] + dx, y2 = s[1] + dy;
+                if (x2 < 0 || x2 > w || y2 < 0 || y2 > h) continue;
+                gfx::cleardevice();
+                gfx::steps::plain(s[0], s[1], x2, y2, 5);
+                plain = gfx::screen();
+                gfx::cleardevice();
+                gfx::steps::neighbours(s[0], s[1], x2, y2, 5);
+                EXPECT_EQ(std::memcmp(plain.px, gfx::screen().px, sizeof plain.px), 0)
+                    << s[0] << "," << s[1] << " to " << x2 << "," << y2;
+                ++cases;
+            }
+    EXPECT_EQ(cases, 4 * 4 + 4 * 6 + 9);
+}
+
 TEST(LineSteps, CornerToCornerAndEdgeLines) {
     const int w = gfx::width - 1, h = gfx::height - 1;
     const int ends[][4] = {{0, 0, w, h}, {w, h, 0, 0}, {0, h, w, 0}, {w, 0, 0, h}, {0, 0, w, 0},

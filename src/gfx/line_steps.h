@@ -28,5 +28,8 @@ inline std::uint32_t minor_offset(std::uint64_t slope, std::uint32_t i) {
 // Both draw in colour c (0 to 7) into the screen; the ends must be on it.
 void plain(int x1, int y1, int x2, int y2, std::uint8_t c);
 void fast(int x1, int y1, int x2, int y2, std::uint8_t c);
+// The same for ends at most one pixel apart each way, as a curve's short
+// steps are: the walk then lights the two ends and nothing else.
+void neighbours(int x1, int y1, int x2, int y2, std::uint8_t c);
 
 }  // namespace gfx::steps

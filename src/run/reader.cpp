@@ -240,7 +240,7 @@ bool split_numbers(const unsigned char* t, const unsigned char* const end, std::
     if (~(m.digits | m.points | m.commas) & body) return false;
     unsigned points = m.points & body;
     unsigned ends = (m.commas & body) | (body + 1);  // each field's comma, the last one's line feed
-    char(*slot)[slot_size] = arg;
+    int k = 0;
     unsigned start = 0;
     for (;;) {
         const auto stop = static_cast<unsigned>(std::countr_zero(ends));
@@ -260,18 +260,18 @@ bool split_numbers(const unsigned char* t, const unsigned char* const end, std::
         }
         double v = static_cast<double>(digits_number(x, 8 * digits));
         if (fraction) v /= pow10_double[fraction];
-        const auto k = slot - arg;
         fields.value[k] = v;
         fields.known[k] = true;
-        store16(*slot, load16(t + start));
+        char* const slot = arg[k];
+        store16(slot, load16(t + start));
         ends &= ends - 1;
         if (ends == 0) {
-            (*slot)[length + 1] = 0;  // the last field keeps its line feed
+            slot[length + 1] = 0;  // the last field keeps its line feed
             *count = static_cast<std::int16_t>(k + 1);
             return true;
         }
-        (*slot)[length] = 0;
-        ++slot;
+        slot[length] = 0;
+        ++k;
         points &= ~((2u << stop) - 1);
         start = stop + 1;
     }

@@ -83,13 +83,16 @@ std::int16_t low_16(std::int64_t v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(v)));
 }
 
+// A pixel coordinate, or one of two marks: undecided (the quick evaluation
+// cannot tell) and none (no pixel).
+constexpr std::int32_t undecided = 1 << 20, no_pixel = 1 << 21;
+
 // Rounds an extended value to a double and truncates it toward zero to its
-// low 16 bits; false when that cannot be done without overflow.
-bool to_pixel(long double t, std::int16_t* out) {
+// low 16 bits; none when that cannot be done without overflow.
+std::int32_t to_pixel(long double t) {
     const double d = static_cast<double>(t);
-    if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return false;
-    *out = low_16(static_cast<std::int64_t>(d));
-    return true;
+    if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return no_pixel;
+    return low_16(static_cast<std::int64_t>(d));
 }
 
 // The pixel from the mapping evaluated in plain double arithmetic (b), when
@@ -97,44 +100,49 @@ bool to_pixel(long double t, std::int16_t* out) {
 // extended result rounded to a double differ by less than 2^-30 (a few
 // roundings of at most 2^-53 relative, and of the row's subtraction), so when
 // b lies further than 2^-28 from every integer both truncate to the same
-// value. Otherwise (near an integer, large, not finite) it returns false and
+// value. Otherwise (near an integer, large, not finite) it is undecided and
 // the extended evaluation decides.
-inline bool quick_pixel(double b, std::int16_t* out) {
-    if (!(b > -1048576.0 && b < 1048576.0)) return false;
+inline std::int32_t quick_pixel(double b) {
+    if (!(b > -1048576.0 && b < 1048576.0)) return undecided;
     const auto k = static_cast<std::int64_t>(b);
     const double f = b - static_cast<double>(k);  // exact, between -1 and 1
     const double d = f < 0 ? -f : f;
-    if (!(d > 0x1p-28 && d < 1.0 - 0x1p-28)) return false;
-    *out = low_16(k);
-    return true;
+    if (!(d > 0x1p-28 && d < 1.0 - 0x1p-28)) return undecided;
+    return low_16(k);
 }
 
 // The extended evaluations, needed only near a pixel edge or far off the
-// screen (kept out of line, so that map_x and map_y stay small).
-[[gnu::noinline]] bool extended_x(double x, std::int16_t* col) {
-    const long double t = (static_cast<long double>(x) - -125.0L) * static_cast<long double>(x_scale);
-    return to_pixel(t, col);
+// screen (kept out of line, so that the mappings stay small).
+[[gnu::noinline]] std::int32_t extended_x(double x) {
+    return to_pixel((static_cast<long double>(x) - -125.0L) * static_cast<long double>(x_scale));
 }
 
-[[gnu::noinline]] bool extended_y(double y, std::int16_t* row) {
-    const long double t =
-        400.0L - (static_cast<long double>(y) - -90.0L) * static_cast<long double>(y_scale);
-    return to_pixel(t, row);
+[[gnu::noinline]] std::int32_t extended_y(double y) {
+    return to_pixel(400.0L - (static_cast<long double>(y) - -90.0L) * static_cast<long double>(y_scale));
 }
 
-inline bool column_of(double x, std::int16_t* col) {
-    return quick_pixel((x + 125.0) * x_scale, col) || extended_x(x, col);
+// The column and row of a coordinate, or none.
+inline std::int32_t column_of(double x) {
+    const std::int32_t q = quick_pixel((x + 125.0) * x_scale);
+    return q != undecided ? q : extended_x(x);
 }
 
-inline bool row_of(double y, std::int16_t* row) {
-    return quick_pixel(400.0 - (y + 90.0) * y_scale, row) || extended_y(y, row);
+inline std::int32_t row_of(double y) {
+    const std::int32_t q = quick_pixel(400.0 - (y + 90.0) * y_scale);
+    return q != undecided ? q : extended_y(y);
+}
+
+bool to_out(std::int32_t v, std::int16_t* out) {
+    if (v == no_pixel) return false;
+    *out = static_cast<std::int16_t>(v);
+    return true;
 }
 
 }  // namespace
 
-bool map_x(double x, std::int16_t* col) { return column_of(x, col); }
+bool map_x(double x, std::int16_t* col) { return to_out(column_of(x), col); }
 
-bool map_y(double y, std::int16_t* row) { return row_of(y, row); }
+bool map_y(double y, std::int16_t* row) { return to_out(row_of(y), row); }
 
 std::int16_t int_x(double x) {
     std::int16_t c = 0;
@@ -157,8 +165,11 @@ struct EndPixel {
 };
 EndPixel last_end{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, false};
 
-bool map_point(double x, double y, std::int16_t* col, std::int16_t* row) {
-    return column_of(x, col) && row_of(y, row);
+// The pixel of a point, ok when it has one.
+EndPixel pixel_of(double x, double y) {
+    const std::int32_t col = column_of(x);
+    const std::int32_t row = col == no_pixel ? no_pixel : row_of(y);
+    return {x, y, static_cast<std::int16_t>(col), static_cast<std::int16_t>(row), row != no_pixel};
 }
 
 }  // namespace
@@ -169,24 +180,15 @@ std::int16_t X_line(double x1, double y1, double x2, double y2, std::int16_t col
     if (colour_code >= 0 && colour_code <= 7) gfx::setcolor(colour_number[colour_code]);
     if (line_hook) line_hook(x1, y1, x2, y2);
     if (screen_off) return 0;
-    std::int16_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-    bool ok1;
-    if (x1 == last_end.x && y1 == last_end.y) {
-        ok1 = last_end.ok;
-        c1 = last_end.col;
-        r1 = last_end.row;
-    } else {
-        ok1 = map_point(x1, y1, &c1, &r1);
-    }
+    const EndPixel start = x1 == last_end.x && y1 == last_end.y ? last_end : pixel_of(x1, y1);
     if (x1 == x2 && y1 == y2) {
         // Equal ends: one mapping, one pixel.
-        last_end = {x2, y2, c1, r1, ok1};
-        if (ok1) gfx::line(c1, r1, c1, r1);
+        last_end = {x2, y2, start.col, start.row, start.ok};
+        if (start.ok) gfx::line(start.col, start.row, start.col, start.row);
         return 0;
     }
-    const bool ok2 = map_point(x2, y2, &c2, &r2);
-    last_end = {x2, y2, c2, r2, ok2};
-    if (ok1 && ok2) gfx::line(c1, r1, c2, r2);
+    last_end = pixel_of(x2, y2);
+    if (start.ok && last_end.ok) gfx::line(start.col, start.row, last_end.col, last_end.row);
     return 0;
 }
 
