@@ -138,18 +138,23 @@ TEST(LineSteps, FastWalkLightsThePixelsOfThePlainWalk) {
     }
 }
 
-// Ends at most one pixel apart each way, at the corners, the edges and
-// inside: the two ends' pixels are all the walk lights.
-TEST(LineSteps, NeighbouringEndsLightThePixelsOfThePlainWalk) {
+// Ends at most two pixels apart each way, at the corners, the edges and
+// inside: the lines whose ends are neighbours light just their two ends, as
+// the walk does, and a line lights the walk's pixels on either side of that
+// bound.
+TEST(LineSteps, NeighbouringEndsLightThePixelsOfTheWalk) {
     const int w = gfx::width - 1, h = gfx::height - 1;
     const int starts[][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}, {1, 0}, {0, 1}, {w, 7}, {9, h}, {320, 200}};
     static gfx::Screen plain;
-    int cases = 0;
+    int neighbours = 0;
     for (const auto& s : starts)
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
                 const int x2 = s[0] + dx, y2 = s[1] + dy;
                 if (x2 < 0 || x2 > w || y2 < 0 || y2 > h) continue;
+                ASSERT_EQ(drawn(s[0], s[1], x2, y2), reference(s[0], s[1], x2, y2))
+                    << s[0] << "," << s[1] << " to " << x2 << "," << y2;
+                if (dx < -1 || dx > 1 || dy < -1 || dy > 1) continue;
                 gfx::cleardevice();
                 gfx::steps::plain(s[0], s[1], x2, y2, 5);
                 plain = gfx::screen();
@@ -157,9 +162,9 @@ TEST(LineSteps, NeighbouringEndsLightThePixelsOfThePlainWalk) {
                 gfx::steps::neighbours(s[0], s[1], x2, y2, 5);
                 EXPECT_EQ(std::memcmp(plain.px, gfx::screen().px, sizeof plain.px), 0)
                     << s[0] << "," << s[1] << " to " << x2 << "," << y2;
-                ++cases;
+                ++neighbours;
             }
-    EXPECT_EQ(cases, 4 * 4 + 4 * 6 + 9);
+    EXPECT_EQ(neighbours, 4 * 4 + 4 * 6 + 9);
 }
 
 TEST(LineSteps, CornerToCornerAndEdgeLines) {
