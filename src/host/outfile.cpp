@@ -28,6 +28,11 @@ struct Protected {
     std::vector<std::pair<dev_t, ino_t>> inputs;
 } guarded;
 
+// Who renames a closed output: this process, or the one it hands it to.
+struct Placing {
+    HandOn hand_on = nullptr;
+} placing;
+
 std::string reason(const std::string& name, int err) { return name + ": " + std::strerror(err); }
 
 // Standard output's reader has gone away: the run ends at once and quietly,
@@ -233,16 +238,31 @@ bool Output::commit(std::string* why) {
     }
     if (std::fclose(f_) != 0 && !err) err = errno;
     f_ = nullptr;
-    if (!err && !direct_ && ::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
     if (err) {
         *why = reason(name, err);
         abandon();
         return false;
     }
-    if (!temp_.empty()) tmpguard::release(temp_, false);
+    if (direct_) return true;
+    const Closed c{std::move(temp_), path_, name};
     temp_.clear();
+    if (!placing.hand_on) return put_in_place(c, why);
+    if (placing.hand_on(c, why)) return true;
+    tmpguard::release(c.temp, true);
+    return false;
+}
+
+bool put_in_place(const Closed& c, std::string* why) {
+    if (::rename(c.temp.c_str(), c.path.c_str()) != 0) {
+        *why = reason(c.name, errno);
+        tmpguard::release(c.temp, true);
+        return false;
+    }
+    tmpguard::release(c.temp, false);
     return true;
 }
+
+void hand_closed_outputs_to(HandOn hand_on) { placing.hand_on = hand_on; }
 
 void Output::abandon() {
     if (f_ && f_ != stdout) std::fclose(f_);

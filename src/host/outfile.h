@@ -10,6 +10,24 @@
 
 namespace outfile {
 
+// A complete output under its temporary name, its rename to the target
+// still to come: what another process may do for the one that wrote it.
+struct Closed {
+    std::string temp;  // guarded until it is put in place or removed
+    std::string path;  // where it goes
+    std::string name;  // the output as messages name it
+};
+
+// Puts a closed output under its name; false with "NAME: reason", the
+// temporary file then removed. Either way it is no longer guarded here.
+bool put_in_place(const Closed& c, std::string* why);
+
+// Where commit hands a closed output, instead of renaming it: hand_on takes
+// it (the temporary file guarded elsewhere from then on) or says why not.
+// Null (the default): commit renames.
+using HandOn = bool (*)(const Closed& c, std::string* why);
+void hand_closed_outputs_to(HandOn hand_on);
+
 // The inputs of a run ("-" is standard input): no output may replace one
 // of them, by any name (same device and inode). Called once before the
 // first output is opened.
@@ -38,7 +56,8 @@ public:
     // Flushes and closes, then renames the temporary file to the target. A
     // file replaced keeps its mode, and its owner and group where the user
     // may set them; a new one has what open(O_CREAT, 0666) gives (umask,
-    // default ACL). False with "NAME: reason".
+    // default ACL). False with "NAME: reason". With a hand-on set, a
+    // regular file's rename is left to it.
     bool commit(std::string* why);
     // Closes and removes the temporary file (what went into a device stays).
     void abandon();

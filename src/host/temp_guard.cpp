@@ -1,7 +1,7 @@
 // Removal of a temporary file by the signals that end a run: the guarded
 // path is one of the terminating-signal handler's clean-up actions. Relies on
-// the signals module and unlink (safe in a handler); limits: one path of at
-// most PATH_MAX bytes at a time.
+// the signals module and unlink (safe in a handler); limits: one path made
+// here of at most PATH_MAX bytes at a time, and the paths handed on.
 #include "host/temp_guard.h"
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "host/signals.h"
 
@@ -22,18 +23,27 @@ namespace {
 struct Guard {
     char live_path[PATH_MAX] = {};  // the file a terminating signal removes
     bool registered = false;        // remove_live is a clean-up action
+    // Files other processes made: changed only with the signals held, so
+    // the handler never sees one half changed.
+    std::vector<std::string> handed_on;
 } g;
 
 void remove_live() {
     if (g.live_path[0]) ::unlink(g.live_path);
+    for (const std::string& p : g.handed_on) ::unlink(p.c_str());
 }
 
-// Makes path the live one; called with the signals held back.
-void set_live(const std::string& path) {
+// Called with the signals held back.
+void register_once() {
     if (!g.registered) {
         sigs::add_cleanup(remove_live);
         g.registered = true;
     }
+}
+
+// Makes path the live one; called with the signals held back.
+void set_live(const std::string& path) {
+    register_once();
     if (path.size() < sizeof g.live_path) std::memcpy(g.live_path, path.c_str(), path.size() + 1);
     else g.live_path[0] = 0;
 }
@@ -44,6 +54,32 @@ void guard(const std::string& path) {
     sigs::hold();
     set_live(path);
     sigs::release();
+}
+
+void guard_handed_on(const std::string& path) {
+    sigs::hold();
+    register_once();
+    g.handed_on.push_back(path);
+    sigs::release();
+}
+
+void set_aside(const std::string& path) {
+    sigs::hold();
+    register_once();
+    if (path == g.live_path) g.live_path[0] = 0;
+    g.handed_on.push_back(path);
+    sigs::release();
+}
+
+void forget_handed_on() {
+    sigs::hold();
+    g.handed_on.clear();
+    sigs::release();
+}
+
+void forget_parents_files() {
+    g.live_path[0] = 0;
+    g.handed_on.clear();
 }
 
 namespace {
@@ -89,6 +125,7 @@ void release(const std::string& path, bool remove) {
     sigs::hold();
     if (remove) ::unlink(path.c_str());
     if (g.live_path[0] && path == g.live_path) g.live_path[0] = 0;
+    std::erase(g.handed_on, path);
     sigs::release();
 }
 

@@ -1,6 +1,7 @@
 // Temporary files that must not outlive the process: while one is guarded,
 // a signal that ends the run removes it first. Relies on the signals module
-// (sigs::start_up installs the handler); limits: one guarded file at a time.
+// (sigs::start_up installs the handler); limits: one file made here at a
+// time, and any number handed on by other processes.
 #pragma once
 #include <string>
 
@@ -16,6 +17,19 @@ void guard(const std::string& path);
 // between so that none can end the run with the file unguarded. Returns its
 // descriptor, or -1 with errno set.
 int create_guarded(std::string* path_template, int suffix_len, unsigned mode = 0600);
+
+// Guards, besides the one above, a file another process made and hands on.
+void guard_handed_on(const std::string& path);
+// The file create_guarded made, closed and handed on to another process:
+// still guarded, among the handed-on ones, until forget_handed_on, so that
+// the next file made here can be guarded too.
+void set_aside(const std::string& path);
+// Stops guarding the handed-on files, without removing them: the process
+// they were handed to guards them now.
+void forget_handed_on();
+// In a process just forked, with the signals held (sigs::hold): what its
+// parent guards is the parent's to remove.
+void forget_parents_files();
 
 // Stops guarding path; with remove, removes the file too. A signal that came
 // meanwhile then takes its earlier action.

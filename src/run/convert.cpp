@@ -36,7 +36,9 @@ struct Run {
     const Options* o = nullptr;
     Job job{};
     bool to_stdout = false, into_folder = false;
-    std::set<std::string> made;    // names claimed in this process (one at a time)
+    std::set<std::string> made;    // names claimed in this process
+    std::vector<bool> shares_names;  // of each file, in a parallel run
+    std::size_t index = 0;           // the file being converted, in a parallel run
     std::unique_ptr<Pages> shared;  // standard output's one stream
     std::string file;               // the input being converted
     bool usage = false;             // it asked standard output for several images
@@ -45,9 +47,11 @@ struct Run {
 } run;
 
 // Whether name may be written: a name made earlier in the run is refused.
-// In a worker, the parent holds the run's names.
+// In a worker, the parent holds the names files may share; a name no other
+// file could give is decided here.
 bool claim(const std::string& name) {
-    const bool granted = in_worker() ? claim_in_worker(name) : run.made.insert(name).second;
+    const bool granted = in_worker() && run.shares_names[run.index] ? claim_in_worker(name)
+                                                                     : run.made.insert(name).second;
     run.refused |= !granted;
     if (!granted)
         say(run.file + ": not converted: " + name +
@@ -166,7 +170,17 @@ Outcome convert_one(const std::string& name) {
     return ok ? Outcome::converted : Outcome::failed;
 }
 
-Outcome convert_numbered(std::size_t i) { return convert_one(run.o->files[i]); }
+Outcome convert_numbered(std::size_t i) {
+    run.index = i;
+    return convert_one(run.o->files[i]);
+}
+
+// Whether file i could claim name: its target, or a page's name numbered from it.
+bool could_name(std::size_t i, const std::string& name) {
+    const std::string target = target_of(run.o->files[i]);
+    const std::string numbered_start = stem_of(target) + "-";
+    return name == target || name.compare(0, numbered_start.size(), numbered_start) == 0;
+}
 
 int status_of(Outcome worst) {
     return worst == Outcome::usage ? 2 : worst == Outcome::converted ? 0 : 1;
@@ -310,7 +324,10 @@ int convert_main(const Options& o) {
         // Workers share what is loaded before they start: cairo, once.
         if (on_paper(run.job.kind)) paper::available(&why);
         if (run.job.kind == Kind::sixel) term::sixel_available(&why);
-        for (Outcome r : convert_in_parallel(o.files.size(), jobs, convert_numbered))
+        std::vector<std::string> targets;
+        for (const std::string& name : o.files) targets.push_back(target_of(name));
+        run.shares_names = may_share_names(targets);
+        for (Outcome r : convert_in_parallel(o.files.size(), jobs, convert_numbered, could_name))
             worst = worse(worst, r);
     } else {
         // Standard output is one stream for every file.

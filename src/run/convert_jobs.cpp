@@ -1,12 +1,13 @@
-// Files converted by worker processes: each worker is a fork of the parent,
-// with its own screen, plot state and reader, and converts one file after
-// another, each from a fresh start, as the run in turn does. A worker's
-// standard error comes back through a pipe and goes out in the order of the
-// files (the first file not done writes through, whole lines at a time). A
-// worker asks, over its socket, before it puts any output under its name, and
-// is answered once every earlier file is done, so that names are claimed,
-// and a run-ending failure takes effect, exactly as in turn. Relies on fork,
-// poll, socketpair and the signals module; limits: at most 2 x jobs workers.
+// Files converted by worker processes (convert_worker.cpp), each a fork of
+// the parent converting one file after another from a fresh start, as the
+// run in turn does. Their standard error comes back through pipes and goes
+// out in the order of the files (the first file not done writes through,
+// whole lines at a time). Names are claimed as in turn: a claim is answered
+// at once when no earlier file still running could ask for that name, else
+// once every earlier file is done. Closed outputs are renamed here, in the
+// order of the files and among their messages, so a run-ending failure keeps
+// every later output out, as in turn. Relies on fork, poll, socketpair and
+// the signals module; limits: at most 2 x jobs workers.
 #include "run/convert_jobs.h"
 
 #include <fcntl.h>
@@ -22,7 +23,10 @@
 #include <set>
 
 #include "host/signals.h"
+#include "host/temp_guard.h"
+#include "run/convert_held.h"
 #include "run/convert_progress.h"
+#include "run/convert_worker.h"
 
 namespace pv::conv {
 
@@ -31,9 +35,14 @@ namespace {
 constexpr int max_live = 4096;
 constexpr std::size_t idle = static_cast<std::size_t>(-1);
 
+using wire::recv_all;
+using wire::send_all;
+
 // The parent's end of one worker. Its messages on the socket each end with a
-// NUL: 'c' and a name, a claim answered 'y' or 'n'; 'd' and the outcome's
-// digit when its file is done. The parent sends it the number of its next file.
+// NUL: 'c' and a name, a claim answered 'y' or 'n'; 'r' with the temporary
+// file, 'R' with its place and 'N' with its name, a closed output handed on;
+// 'd' and the outcome's digit when its file is done. The parent sends it the
+// number of its next file.
 struct Worker {
     pid_t pid = -1;
     std::size_t file = idle;  // the file it converts
@@ -41,25 +50,20 @@ struct Worker {
     int ctl = -1;
     std::string request;      // the message being read
     bool asking = false;      // a whole claim waits for its answer
+    outfile::Closed handing;  // the output being handed on
 };
 
-struct File {
-    bool done = false;
-    Outcome outcome = Outcome::not_run;
-    int died_by = 0;  // the signal that ended its worker, not sent from here
-    std::string err;  // its messages not yet out
-};
+using File = HeldFile;
 
-// The module's state: the parent's view of the run, or a worker's own end.
+// The module's state: the parent's view of the run.
 struct Jobs {
-    bool worker = false;
-    int ctl = -1;  // in a worker: its end of the socket
     std::vector<File> files;
     std::vector<Worker> workers;
     std::size_t next = 0;        // the next file to hand out
     std::size_t head = 0;        // the first file not done
     bool ended = false;          // a file ended the run
     std::set<std::string> made;  // the names claimed so far
+    bool (*could_name)(std::size_t file, const std::string& name) = nullptr;
     int last_error = 0;          // why the last worker could not start
     // What a terminating signal stops and waits for; changed with signals held.
     pid_t live[max_live] = {};
@@ -76,53 +80,6 @@ void stop_workers() {
 void close_fd(int* fd) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
-}
-
-bool send_all(int fd, const void* data, std::size_t n) {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-bool recv_all(int fd, void* data, std::size_t n) {
-    char* p = static_cast<char*>(data);
-    while (n > 0) {
-        const ssize_t r = ::recv(fd, p, n, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-// A worker: files until the parent closes the socket.
-[[noreturn]] void be_worker(int err_fd, int ctl_fd, Outcome (*convert_one)(std::size_t)) {
-    for (Worker& w : js.workers) {
-        close_fd(&w.err);
-        close_fd(&w.ctl);
-    }
-    js.workers.clear();
-    js.worker = true;
-    js.ctl = ctl_fd;
-    ::dup2(err_fd, STDERR_FILENO);
-    ::close(err_fd);
-    start_progress(false, 1);
-    std::size_t file = 0;
-    while (recv_all(ctl_fd, &file, sizeof file)) {
-        const Outcome r = convert_one(file);
-        std::fflush(stdout);
-        std::fflush(stderr);  // its messages are in the pipe before it says it is done
-        const char done[] = {'d', static_cast<char>('0' + static_cast<int>(r)), '\0'};
-        if (!send_all(ctl_fd, done, sizeof done)) break;
-    }
-    ::_exit(0);
 }
 
 bool start_worker(Outcome (*convert_one)(std::size_t)) {
@@ -143,11 +100,16 @@ bool start_worker(Outcome (*convert_one)(std::size_t)) {
     errno = EAGAIN;
     const pid_t pid = js.n_live < max_live ? ::fork() : -1;
     if (pid == 0) {
-        js.n_live = 0;  // a worker stops no one
+        js.n_live = 0;  // a worker stops no one, and removes none of the parent's files
+        tmpguard::forget_parents_files();
         sigs::release();
         ::close(err[0]);
         ::close(ctl[0]);
-        be_worker(err[1], ctl[1], convert_one);
+        for (Worker& w : js.workers) {
+            close_fd(&w.err);
+            close_fd(&w.ctl);
+        }
+        wire::be_worker(err[1], ctl[1], convert_one);
     }
     js.last_error = errno;
     if (pid > 0) {
@@ -247,18 +209,29 @@ void worker_gone(Worker& w) {
 
 void take_message(Worker& w) {
     w.request.pop_back();  // the NUL
-    if (!w.request.empty() && w.request[0] == 'd' && w.file != idle) {
-        drain(w, w.file);
-        const int code = w.request.size() == 2 ? w.request[1] - '0' : 1;
-        file_done(w, code >= 0 && code <= static_cast<int>(Outcome::ends_run) ? static_cast<Outcome>(code)
-                                                                              : Outcome::failed);
-        w.request.clear();
-    } else if (!w.request.empty() && w.request[0] == 'c') {
+    const char kind = w.request.empty() ? 0 : w.request[0];
+    if (kind == 'c') {
         w.request.erase(0, 1);
         w.asking = true;
-    } else {
-        w.request.clear();
+        return;
     }
+    if (w.file != idle) {
+        drain(w, w.file);  // what it said before comes first
+        if (kind == 'd') {
+            const int code = w.request.size() == 2 ? w.request[1] - '0' : 1;
+            file_done(w, code >= 0 && code <= static_cast<int>(Outcome::ends_run) ? static_cast<Outcome>(code)
+                                                                                  : Outcome::failed);
+        } else if (kind == 'r') {
+            w.handing.temp = w.request.substr(1);
+        } else if (kind == 'R') {
+            w.handing.path = w.request.substr(1);
+        } else if (kind == 'N' && !w.handing.temp.empty()) {
+            w.handing.name = w.request.substr(1);
+            js.files[w.file].take(std::move(w.handing));
+            w.handing = {};
+        }
+    }
+    w.request.clear();
 }
 
 void read_socket(Worker& w) {
@@ -291,24 +264,22 @@ void wait_for_workers() {
     std::erase_if(js.workers, [](const Worker& w) { return w.ctl < 0; });
 }
 
-// The first file not done may claim: every earlier one is done.
+// A claim is answered as in turn once no earlier file that is not done
+// could ask for the name: at once for names no earlier file makes.
+bool may_answer(std::size_t file, const std::string& name) {
+    for (std::size_t i = js.head; i < file; ++i)
+        if (!js.files[i].done && js.could_name(i, name)) return false;
+    return true;
+}
+
 void answer_claims() {
     for (Worker& w : js.workers) {
-        if (!w.asking || w.file != js.head) continue;
+        if (!w.asking || w.file == idle || !may_answer(w.file, w.request)) continue;
         const char answer = js.made.insert(w.request).second ? 'y' : 'n';
         w.asking = false;
         w.request.clear();
         if (!send_all(w.ctl, &answer, 1)) read_socket(w);  // it has gone
     }
-}
-
-void put_out(std::string* text, bool all) {
-    const std::size_t end = all ? text->size() : text->rfind('\n') + 1;  // npos + 1 is 0
-    if (end == 0) return;
-    clear_progress();
-    std::fwrite(text->data(), 1, end, stderr);
-    text->erase(0, end);
-    show_progress();
 }
 
 // Closes every socket, so that each worker ends, and waits for them; with
@@ -327,21 +298,34 @@ void end_workers(bool stop) {
     js.workers.clear();
 }
 
-// Lets out the messages of the first files, in order, and moves past the done ones.
+// No file from first on counts: the run ends here.
+void end_run_before(std::size_t first) {
+    js.ended = true;
+    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].outcome = Outcome::not_run;
+    end_workers(true);
+    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].drop_outputs();
+}
+
+// Lets out the messages and outputs of the first files, in order, and moves
+// past the done ones.
 void advance_head() {
     while (js.head < js.files.size()) {
         File& f = js.files[js.head];
-        put_out(&f.err, f.done);
+        if (!f.place_outputs()) {  // nothing more of it is said or kept
+            f.outcome = Outcome::ends_run;
+            end_run_before(js.head + 1);
+            return;
+        }
+        f.put_out(f.err.size(), f.done);
         if (!f.done) return;
         if (f.died_by) {  // as the run in turn would have ended
             clear_progress();
             sigs::die_by(f.died_by);
         }
+        f.err.clear();
         ++js.head;
         if (f.outcome == Outcome::ends_run) {  // no later file counts
-            js.ended = true;
-            for (std::size_t i = js.head; i < js.files.size(); ++i) js.files[i].outcome = Outcome::not_run;
-            end_workers(true);
+            end_run_before(js.head);
             return;
         }
     }
@@ -349,18 +333,10 @@ void advance_head() {
 
 }  // namespace
 
-bool in_worker() { return js.worker; }
-
-bool claim_in_worker(const std::string& name) {
-    const std::string request = 'c' + name + '\0';
-    char answer = 0;
-    if (!send_all(js.ctl, request.data(), request.size()) || !recv_all(js.ctl, &answer, 1))
-        sigs::die_by(SIGTERM);  // the run is over
-    return answer == 'y';
-}
-
-std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*convert_one)(std::size_t)) {
+std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*convert_one)(std::size_t),
+                                         bool (*could_name)(std::size_t, const std::string&)) {
     js.files.assign(n, File{});
+    js.could_name = could_name;
     sigs::add_cleanup(stop_workers);
     show_progress();
     while (js.head < n && !js.ended) {
@@ -368,6 +344,7 @@ std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*conv
         if (js.workers.empty()) {  // none could start
             say(std::string("cannot start a conversion: ") + std::strerror(js.last_error));
             js.files[js.head].outcome = Outcome::ends_run;
+            end_run_before(js.head + 1);
             break;
         }
         wait_for_workers();

@@ -1,7 +1,8 @@
 // Several files converted at once, each in a worker process of its own, with
 // the results of converting them in turn: messages in the order of the files,
 // names claimed in that order, no output kept after one that ends the run.
-// Relies on fork, pipes and the signals module; limits: one file a worker.
+// Relies on fork, pipes and the signals module; limits: one file a worker
+// at a time.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -15,7 +16,10 @@ enum class Outcome : unsigned char { converted = 0, failed = 1, usage = 2, ends_
 
 // Converts files 0 to n - 1 by convert_one, up to jobs of them at once, and
 // returns their outcomes in order (not_run after one that ended the run).
-std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*convert_one)(std::size_t));
+// could_name tells whether a file could claim a name (false only when it
+// never would).
+std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*convert_one)(std::size_t),
+                                         bool (*could_name)(std::size_t file, const std::string& name));
 
 // Whether this process is a worker.
 bool in_worker();

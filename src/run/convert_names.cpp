@@ -2,6 +2,9 @@
 // Relies on the standard library only.
 #include "run/convert_names.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace pv::conv {
 
 const char* extension(Kind k) {
@@ -58,6 +61,25 @@ std::string numbered(const std::string& target, int n, Kind k) {
     const std::string ext =
         stem.size() < target.size() ? target.substr(stem.size()) : std::string(".") + extension(k);
     return stem + "-" + std::to_string(n) + ext;
+}
+
+// A target's names are its stem followed by ".ext" or "-N.ext", and no
+// extension holds a dot or a dash; so the names of two targets can meet only
+// when one's stem followed by "-" begins the other's stem followed by "-".
+// Sorted, the stems one such key begins follow it.
+std::vector<bool> may_share_names(const std::vector<std::string>& targets) {
+    std::vector<std::string> keys;
+    for (const std::string& t : targets) keys.push_back(stem_of(t) + "-");
+    std::vector<std::size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<bool> shared(keys.size(), false);
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        const std::string& key = keys[order[p]];
+        for (std::size_t q = p + 1; q < order.size() && keys[order[q]].compare(0, key.size(), key) == 0; ++q)
+            shared[order[p]] = shared[order[q]] = true;
+    }
+    return shared;
 }
 
 }  // namespace pv::conv

@@ -3,6 +3,7 @@
 // Relies on the standard library only.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace pv::conv {
 
@@ -18,5 +19,8 @@ std::string base_of(const std::string& path);
 // Page n's name when a file gives several pages: out.png gives out-1.png,
 // OUT.PNG gives OUT-1.PNG, out (with kind png) gives out-1.png.
 std::string numbered(const std::string& target, int n, Kind k);
+// For each target, whether some name it or its numbered pages give could
+// also come from another of the targets (all of one kind and extension).
+std::vector<bool> may_share_names(const std::vector<std::string>& targets);
 
 }  // namespace pv::conv

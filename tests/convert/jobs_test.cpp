@@ -235,6 +235,43 @@ TEST(ConvertJobs, SignalDuringParallelRunLeavesNoTemporaryFile) {
     }
 }
 
+// An output whose place is taken by a folder after it was written, while an
+// earlier file still runs: -j 2 says what -j 1 says when the folder is there
+// before that output is begun, and converts no later file either. Both runs
+// wait on a FIFO input; with -j 2 a second FIFO tells that the file after the
+// first has been converted.
+TEST(ConvertJobs, OutputPlaceTakenWhileEarlierFileRuns) {
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        Sandbox sb;
+        sb.write("x.plt", drawing(1));
+        sb.write("after.plt", drawing(2));
+        ASSERT_EQ(::mkfifo(sb.path("first.fifo").c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo(sb.path("next.fifo").c_str(), 0600), 0);
+        const pid_t pid = e2e::spawn_plotview(
+            sb, {"-j", std::to_string(jobs), "-T", "png", "-o", "out", "first.fifo", "x.plt", "next.fifo",
+                 "after.plt"});
+        ASSERT_GT(pid, 0);
+        const int first = ::open(sb.path("first.fifo").c_str(), O_WRONLY);
+        ASSERT_GE(first, 0);
+        const int next = jobs > 1 ? ::open(sb.path("next.fifo").c_str(), O_WRONLY) : -1;
+        ASSERT_TRUE(jobs == 1 || next >= 0);
+        fs::create_directories(sb.path("out/x.png/keep"));
+        const std::string part = drawing(3);
+        ASSERT_EQ(::write(first, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+        ::close(first);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (next >= 0) ::close(next);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(sb.read("err.txt"), "plotview: out/x.png: Is a directory\n");
+        EXPECT_TRUE(sb.exists("out/first.png"));
+        EXPECT_FALSE(sb.exists("out/next.png"));
+        EXPECT_FALSE(sb.exists("out/after.png"));
+        EXPECT_TRUE(temporaries(sb.dir()).empty());
+    }
+}
+
 // The progress line on a terminal: a message comes on a line of its own, the
 // line cleared first; files done are counted; at the end, and when a signal
 // ends the run, the line is cleared.

@@ -1,0 +1,101 @@
+// A worker of the parallel convert mode: a fork of the parent that converts
+// the files it is sent, asks before it claims a name, and hands each closed
+// output to the parent, which renames it once every earlier file is done, so
+// that the worker goes on at once. Relies on sockets and the output and
+// temporary-file modules; limits: the parent must answer every question.
+#include "run/convert_worker.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "host/outfile.h"
+#include "host/signals.h"
+#include "host/temp_guard.h"
+#include "run/convert_progress.h"
+
+namespace pv::conv {
+
+namespace {
+
+// A worker's own end of the run.
+struct WorkerEnd {
+    bool worker = false;
+    int ctl = -1;
+} self;
+
+// The output stays guarded here too until the parent has read the message
+// (it has when it sends the next file), so a signal at any moment leaves it
+// guarded by one of the two. Nothing waits for an answer.
+bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
+    std::fflush(stderr);  // what was said before it comes first
+    tmpguard::set_aside(c.temp);
+    const std::string message = 'r' + c.temp + '\0' + 'R' + c.path + '\0' + 'N' + c.name + '\0';
+    if (!wire::send_all(self.ctl, message.data(), message.size())) sigs::die_by(SIGTERM);  // the run is over
+    return true;
+}
+
+}  // namespace
+
+bool in_worker() { return self.worker; }
+
+// Messages to the parent end with a NUL each; the answer is one byte.
+bool claim_in_worker(const std::string& name) {
+    const std::string message = 'c' + name + '\0';
+    char answer = 0;
+    if (!wire::send_all(self.ctl, message.data(), message.size()) || !wire::recv_all(self.ctl, &answer, 1))
+        sigs::die_by(SIGTERM);  // the run is over
+    return answer == 'y';
+}
+
+namespace wire {
+
+bool send_all(int fd, const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool recv_all(int fd, void* data, std::size_t n) {
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+        const ssize_t r = ::recv(fd, p, n, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+void be_worker(int err_fd, int ctl_fd, Outcome (*convert_one)(std::size_t)) {
+    self.worker = true;
+    self.ctl = ctl_fd;
+    outfile::hand_closed_outputs_to(hand_on_to_parent);
+    ::dup2(err_fd, STDERR_FILENO);
+    ::close(err_fd);
+    start_progress(false, 1);
+    std::size_t file = 0;
+    while (recv_all(ctl_fd, &file, sizeof file)) {
+        tmpguard::forget_handed_on();  // the parent has taken them
+        const Outcome r = convert_one(file);
+        std::fflush(stdout);
+        std::fflush(stderr);  // its messages are in the pipe before it says it is done
+        const char done[] = {'d', static_cast<char>('0' + static_cast<int>(r)), '\0'};
+        if (!send_all(ctl_fd, done, sizeof done)) break;
+    }
+    ::_exit(0);
+}
+
+}  // namespace wire
+
+}  // namespace pv::conv
