@@ -264,10 +264,14 @@ void line(int x1, int y1, int x2, int y2) {
         // Short lines, such as a curve's steps, walk: the slope's division
         // would cost more than the few branches it saves.
         const int dx = x2 - x1, dy = y2 - y1;
-        if (static_cast<unsigned>(dx + 1) <= 2 && static_cast<unsigned>(dy + 1) <= 2)
-            steps::neighbours(x1, y1, x2, y2, c);
-        else if (dx < 16 && dx > -16 && dy < 16 && dy > -16) steps::plain(x1, y1, x2, y2, c);
-        else steps::fast(x1, y1, x2, y2, c);
+        if (dx < 16 && dx > -16 && dy < 16 && dy > -16) {
+            if (static_cast<unsigned>(dx + 1) <= 2 && static_cast<unsigned>(dy + 1) <= 2)
+                steps::neighbours(x1, y1, x2, y2, c);
+            else
+                steps::plain(x1, y1, x2, y2, c);
+        } else {
+            steps::fast(x1, y1, x2, y2, c);
+        }
     } else {
         draw_partly_visible(x1, y1, x2, y2, c);
     }
