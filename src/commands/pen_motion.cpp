@@ -17,7 +17,9 @@ void move() {
     ps.yc = field_double(1);
 }
 
-void draw() {
+// The curve's command: X_line, its mappings and the line it draws are taken
+// in, so that a step costs no calls.
+[[gnu::flatten]] void draw() {
     for (int i = 0; i < n_arg; i += 2) {
         if (is_stop(i) || is_stop(i + 1)) return;
         ps.xp = field_double(i);
