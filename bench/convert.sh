@@ -11,7 +11,11 @@
 #   5. archives: -j 1 against -j N (N = JOBS, default the processors) on 1000
 #      copies of the examples (PNG and PDF) and on 100 bench-sized files (25
 #      each of the four drawings, PNG), ARCHIVE_ROUNDS interleaved rounds
-#      (bench/interleave.py): the median of the per-round ratios.
+#      (bench/interleave.py): the median of the per-round ratios. Each
+#      output folder is kept from round to round, so outputs replace those
+#      of the round before (re-converting an archive), except for the
+#      examples to PNG once more into a folder made afresh each run (the
+#      "fresh" pair: a first conversion).
 #
 # Usage: bench/convert.sh [BUILD_DIR]   (default: build; needs plotview and
 # gen_plots there). Needs hyperfine, hp2xx, python3 and GNU time (Debian
@@ -54,6 +58,8 @@ archives() {
     echo "== 5. archives: -j 1 against -j $jobs, ${ARCHIVE_ROUNDS:-5} interleaved rounds" >&2
     python3 "$root/bench/interleave.py" --rounds "${ARCHIVE_ROUNDS:-5}" --warmup 1 \
         --ratio ex_png_j1/ex_png_jN --ratio ex_pdf_j1/ex_pdf_jN --ratio big_png_j1/big_png_jN \
+        --ratio fresh_png_j1/fresh_png_jN --clear fresh_png_j1="$dir/f1" --clear fresh_png_jN="$dir/fN" \
+        fresh_png_j1="$plotview -j 1 -T png -o $dir/f1 $ex" fresh_png_jN="$plotview -j $jobs -T png -o $dir/fN $ex" \
         ex_png_j1="$plotview -j 1 -T png -o $dir/o1 $ex" ex_png_jN="$plotview -j $jobs -T png -o $dir/oN $ex" \
         ex_pdf_j1="$plotview -j 1 -T pdf -o $dir/p1 $ex" ex_pdf_jN="$plotview -j $jobs -T pdf -o $dir/pN $ex" \
         big_png_j1="$plotview -j 1 -T png -o $dir/b1 $big" big_png_jN="$plotview -j $jobs -T png -o $dir/bN $big"

@@ -8,20 +8,23 @@ spread). Wall time is the figure; CPU time is less disturbed when other
 work shares the machine.
 
   bench/interleave.py [--rounds N] [--warmup N] [--ratio A/B ...]
+                      [--clear NAME=DIR ...]
                       NAME='ARGV...' [NAME='ARGV... <STDIN_FILE'] ...
 
 ARGV is split as a shell would split words (no shell runs); a last word
 '<FILE' feeds FILE to standard input (otherwise /dev/null). Standard output
 goes to /dev/null. Wall time is taken around posix_spawn and wait4. (Peak
 RSS is not taken here: a child spawned from Python starts with Python's
-high-water mark; bench/interleaved.sh takes it with /usr/bin/time.) Needs
-only Python 3.
+high-water mark; bench/interleaved.sh takes it with /usr/bin/time.)
+--clear NAME=DIR removes DIR, outside the timing, before each run of NAME
+(an output folder made afresh each time). Needs only Python 3.
 """
 import argparse
 import json
 import os
 import random
 import shlex
+import shutil
 import statistics
 import sys
 import time
@@ -61,8 +64,10 @@ def main():
     ap.add_argument("--ratio", action="append", default=[], help="A/B: time of A over time of B")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--json", help="also write the medians and ratios to this file")
+    ap.add_argument("--clear", action="append", default=[], help="NAME=DIR: removed before each run of NAME")
     ap.add_argument("commands", nargs="+")
     args = ap.parse_intermixed_args()
+    clear = dict(c.partition("=")[::2] for c in args.clear)
 
     cmds = [parse_command(c) for c in args.commands]
     names = [c[0] for c in cmds]
@@ -70,6 +75,9 @@ def main():
         a, _, b = r.partition("/")
         if a not in names or b not in names:
             sys.exit(f"interleave.py: --ratio {r}: unknown name")
+    for n in clear:
+        if n not in names:
+            sys.exit(f"interleave.py: --clear {n}: unknown name")
     rng = random.Random(args.seed)
     times = {n: [] for n in names}
     cpu = {n: [] for n in names}
@@ -78,6 +86,8 @@ def main():
         order = list(cmds)
         rng.shuffle(order)
         for name, argv, stdin in order:
+            if name in clear:
+                shutil.rmtree(clear[name], ignore_errors=True)
             t, c = run_once(argv, stdin)
             if rnd >= args.warmup:
                 times[name].append(t)

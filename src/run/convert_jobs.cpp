@@ -348,6 +348,7 @@ std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*conv
             break;
         }
         wait_for_workers();
+        hand_out(jobs, convert_one);  // a worker that is done goes on before the renames here
         answer_claims();
         advance_head();
         answer_claims();  // the new first file may be waiting already

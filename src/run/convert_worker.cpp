@@ -5,12 +5,16 @@
 // temporary-file modules; limits: the parent must answer every question.
 #include "run/convert_worker.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
+#include <utility>
 
 #include "host/outfile.h"
 #include "host/signals.h"
@@ -25,7 +29,33 @@ namespace {
 struct WorkerEnd {
     bool worker = false;
     int ctl = -1;
+    std::deque<std::pair<int, long long>> held;  // files outputs replace, and their sizes
+    long long held_bytes = 0;
 } self;
+
+// A replaced file's blocks are freed by whoever drops its last reference,
+// which would be the parent's rename, one file after another. Holding it
+// (O_PATH: no read, no device opened) moves that work here, to close later;
+// the held ones are kept few and small, so little space waits.
+constexpr std::size_t most_held = 64;
+constexpr long long most_held_bytes = 16ll << 20;
+
+void hold_replaced(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st;
+    if (fd < 0) return;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > most_held_bytes) {
+        ::close(fd);
+        return;
+    }
+    self.held.emplace_back(fd, st.st_size);
+    self.held_bytes += st.st_size;
+    while (self.held.size() > most_held || self.held_bytes > most_held_bytes) {
+        ::close(self.held.front().first);
+        self.held_bytes -= self.held.front().second;
+        self.held.pop_front();
+    }
+}
 
 // The output stays guarded here too until the parent has read the message
 // (it has when it sends the next file), so a signal at any moment leaves it
@@ -33,6 +63,7 @@ struct WorkerEnd {
 bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
     std::fflush(stderr);  // what was said before it comes first
     tmpguard::set_aside(c.temp);
+    hold_replaced(c.path);
     const std::string message = 'r' + c.temp + '\0' + 'R' + c.path + '\0' + 'N' + c.name + '\0';
     if (!wire::send_all(self.ctl, message.data(), message.size())) sigs::die_by(SIGTERM);  // the run is over
     return true;
