@@ -1,6 +1,6 @@
-// The steps of a line whose ends both lie on the screen, in two forms that
-// light the same pixels: the plain Bresenham walk (the definition) and a
-// branch-free walk that computes each minor offset with one multiplication.
+// The steps of a line whose ends both lie on the screen, in forms that light
+// the same pixels: the plain Bresenham walk (the definition), a branch-free
+// walk with each minor offset from one multiplication, and neighbouring ends.
 // Only for ends on the 640 x 400 screen; the clipped case is graphics.cpp's.
 #pragma once
 #include <cstdint>
