@@ -37,7 +37,8 @@ struct Run {
     Job job{};
     bool to_stdout = false, into_folder = false;
     std::set<std::string> made;    // names claimed in this process
-    std::vector<bool> shares_names;  // of each file, in a parallel run
+    std::vector<std::string> targets;  // of each file, in a parallel run
+    std::vector<bool> shares_names;    // of each file, in a parallel run
     std::size_t index = 0;           // the file being converted, in a parallel run
     std::unique_ptr<Pages> shared;  // standard output's one stream
     std::string file;               // the input being converted
@@ -176,11 +177,7 @@ Outcome convert_numbered(std::size_t i) {
 }
 
 // Whether file i could claim name: its target, or a page's name numbered from it.
-bool could_name(std::size_t i, const std::string& name) {
-    const std::string target = target_of(run.o->files[i]);
-    const std::string numbered_start = stem_of(target) + "-";
-    return name == target || name.compare(0, numbered_start.size(), numbered_start) == 0;
-}
+bool could_name(std::size_t i, const std::string& name) { return may_give_name(run.targets[i], name); }
 
 int status_of(Outcome worst) {
     return worst == Outcome::usage ? 2 : worst == Outcome::converted ? 0 : 1;
@@ -324,9 +321,8 @@ int convert_main(const Options& o) {
         // Workers share what is loaded before they start: cairo, once.
         if (on_paper(run.job.kind)) paper::available(&why);
         if (run.job.kind == Kind::sixel) term::sixel_available(&why);
-        std::vector<std::string> targets;
-        for (const std::string& name : o.files) targets.push_back(target_of(name));
-        run.shares_names = may_share_names(targets);
+        for (const std::string& name : o.files) run.targets.push_back(target_of(name));
+        run.shares_names = may_share_names(run.targets);
         for (Outcome r : convert_in_parallel(o.files.size(), jobs, convert_numbered, could_name))
             worst = worse(worst, r);
     } else {

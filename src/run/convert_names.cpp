@@ -63,13 +63,25 @@ std::string numbered(const std::string& target, int n, Kind k) {
     return stem + "-" + std::to_string(n) + ext;
 }
 
-// A target's names are its stem followed by ".ext" or "-N.ext", and no
-// extension holds a dot or a dash; so the names of two targets can meet only
-// when one's stem followed by "-" begins the other's stem followed by "-".
-// Sorted, the stems one such key begins follow it.
+// A target's names are the target itself (its stem followed by ".ext") and
+// its pages' names, its stem followed by "-N.ext": all begin with the stem
+// followed by "-", the key, but for the target itself.
+namespace {
+
+std::string names_key(const std::string& target) { return stem_of(target) + "-"; }
+
+}  // namespace
+
+bool may_give_name(const std::string& target, const std::string& name) {
+    return name == target || name.starts_with(names_key(target));
+}
+
+// No extension holds a dot or a dash; so the names of two targets can meet
+// only when one's key begins the other's. Sorted, the keys one key begins
+// follow it.
 std::vector<bool> may_share_names(const std::vector<std::string>& targets) {
     std::vector<std::string> keys;
-    for (const std::string& t : targets) keys.push_back(stem_of(t) + "-");
+    for (const std::string& t : targets) keys.push_back(names_key(t));
     std::vector<std::size_t> order(keys.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });

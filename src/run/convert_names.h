@@ -19,6 +19,9 @@ std::string base_of(const std::string& path);
 // Page n's name when a file gives several pages: out.png gives out-1.png,
 // OUT.PNG gives OUT-1.PNG, out (with kind png) gives out-1.png.
 std::string numbered(const std::string& target, int n, Kind k);
+// Whether name could be the target's or one of its numbered pages' (true
+// for some names it never gives, false only for those it never gives).
+bool may_give_name(const std::string& target, const std::string& name);
 // For each target, whether some name it or its numbered pages give could
 // also come from another of the targets (all of one kind and extension).
 std::vector<bool> may_share_names(const std::vector<std::string>& targets);

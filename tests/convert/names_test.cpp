@@ -44,8 +44,9 @@ TEST(OutputNames, SharedTable) {
     }
 }
 
-// Whenever two targets give one name, both are marked: random stems of the
-// bytes that make names meet ("-", digits, ".").
+// Whenever two targets give one name, both are marked, and every name a
+// target gives is one it may give: random stems of the bytes that make names
+// meet ("-", digits, ".").
 TEST(OutputNames, SharedWheneverNamesMeet) {
     std::mt19937 rng(7);
     const std::string bytes = "a1-.2";
@@ -58,7 +59,9 @@ TEST(OutputNames, SharedWheneverNamesMeet) {
             targets.push_back(stem + ".png");
         }
         const std::vector<bool> shared = pv::conv::may_share_names(targets);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            for (const std::string& name : names_of(targets[i]))
+                EXPECT_TRUE(pv::conv::may_give_name(targets[i], name)) << targets[i] << " gives " << name;
             for (int h = 0; h < i; ++h) {
                 const std::set<std::string> a = names_of(targets[i]), b = names_of(targets[h]);
                 for (const std::string& name : a)
@@ -67,5 +70,6 @@ TEST(OutputNames, SharedWheneverNamesMeet) {
                         break;
                     }
             }
+        }
     }
 }
