@@ -7,128 +7,19 @@
 #include "run/reader.h"
 #include "run/reader_chunks.h"
 #include "run/reader_source.h"
+#include "run/reader_words.h"
 
 namespace pv {
 
 namespace {
 
 using namespace chunks;
+using namespace words;
 
 // Bytes readable from the start of a piece: its 79 bytes, and 16 more, as the
 // searches and copies go 16 bytes at a time and may pass the text's end.
 constexpr std::ptrdiff_t piece_room = 96;
 
-// Word-at-a-time byte tests. In a little-endian 64-bit word, a byte's top bit
-// marks it; digit_values turns digits into 0 to 9 and nondigits marks
-// (exactly, there is no carry between bytes) every byte that was not a digit.
-constexpr bool words_ok = std::endian::native == std::endian::little;
-constexpr std::uint64_t ones = 0x0101010101010101u;
-constexpr std::uint64_t highs = 0x8080808080808080u;
-
-std::uint64_t load_word(const void* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-std::uint64_t digit_values(std::uint64_t w) { return w ^ (ones * '0'); }
-std::uint64_t nondigits(std::uint64_t x) {
-    constexpr std::uint64_t lows7 = 0x7F7F7F7F7F7F7F7Fu;
-    return (x | ((x & lows7) + ones * (0x80 - 10))) & highs;
-}
-// The number written by the digit values in the low bits bits of x (8 to 64
-// in steps of 8).
-std::uint64_t digits_number(std::uint64_t x, unsigned bits) {
-    x <<= 64 - bits;  // leading zero digits fill the low bytes
-    x = x * 10 + (x >> 8);
-    constexpr std::uint64_t pair_mask = 0x000000FF000000FFu;
-    return ((x & pair_mask) * (100 + (1000000ull << 32)) +
-            ((x >> 16) & pair_mask) * (1 + (10000ull << 32))) >> 32;
-}
-
-// A short number: at most 7 digits with at most one point, optionally after
-// spaces and a sign, ending inside the first word after the sign and not
-// followed by an exponent. Its value is m / 10^fraction, negated when neg;
-// stop is the first byte after it; ok is false for any other text.
-struct Short {
-    std::uint64_t m;
-    unsigned fraction;
-    bool neg, ok;
-    const unsigned char* stop;
-};
-
-// The short number at the start of the text [s, text_end), with at least 8
-// bytes readable after the sign; a slot's text ends at its NUL, so a slot
-// passes its own end. The text's end acts as a NUL. Byte positions are kept
-// as bit positions (8 per byte). Inlined where it is used, so that the
-// result stays in registers.
-[[gnu::always_inline]] inline Short short_number(const unsigned char* s, const unsigned char* text_end) {
-    Short out{0, 0, false, false, s};
-    if constexpr (!words_ok) return out;
-    if (*s <= '-') {  // space, plus and minus are all below the digits and the point
-        while (s != text_end && *s == ' ') ++s;
-        if (s != text_end && (*s == '+' || *s == '-')) {
-            out.neg = *s == '-';
-            ++s;
-        }
-    }
-    std::uint64_t w = load_word(s);
-    if (const std::ptrdiff_t left = text_end - s; left < 8)
-        w &= (std::uint64_t{1} << (8 * left)) - 1;  // NULs after the text
-    const std::uint64_t x = digit_values(w);
-    std::uint64_t nd = nondigits(x);
-    if (nd == 0) return out;
-    const unsigned point = static_cast<unsigned>(std::countr_zero(nd)) & ~7u;  // after the integer digits
-    std::uint64_t digits = x;  // the digits, the point taken out
-    unsigned end = point;      // where the number ends
-    unsigned bits = point;     // bits of digits
-    if (((w >> point) & 0xFF) == '.') {
-        nd &= nd - 1;
-        if (nd == 0) return out;
-        end = static_cast<unsigned>(std::countr_zero(nd)) & ~7u;
-        bits = end - 8;
-        const std::uint64_t keep = (std::uint64_t{1} << point) - 1;
-        digits = (x & keep) | ((x >> 8) & ~keep);
-    }
-    if (bits == 0 || (((w >> end) | 0x20) & 0xFF) == 'e') return out;
-    out.m = digits_number(digits, bits);
-    out.fraction = (bits - point) / 8;
-    out.ok = true;
-    out.stop = s + end / 8;
-    return out;
-}
-
-// A slot's text ends at its NUL; a short number needs 8 bytes after its
-// sign, inside the slot.
-Short slot_short(int k) {
-    const auto* s = reinterpret_cast<const unsigned char*>(arg[k]);
-    const auto* const end = s + slot_size;
-    while (*s == ' ') ++s;
-    if (end - s < 9) return Short{0, 0, false, false, s};
-    return short_number(s, end);
-}
-
-// Powers of ten as doubles (all exact) for up to max_double_decimals decimals.
-constexpr double pow10_double[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
-static_assert(sizeof pow10_double / sizeof pow10_double[0] == max_double_decimals + 1);
-
-// The value of a short number with its 64-bit significand: one correctly
-// rounded operation on exact operands, as the plain conversion.
-long double short_extended(const Short& n) {
-    long double v = static_cast<long double>(static_cast<std::int64_t>(n.m));
-    if (n.fraction) v /= pow10_exact(static_cast<int>(n.fraction));
-    return n.neg ? -v : v;
-}
-
-// The same rounded to a double. For m < 10^7 and at most five decimals,
-// m / 10^k rounded once to a double equals the extended quotient rounded to
-// a double: checked for every such m and k by tests/conversion_proof.cpp.
-// Six or seven decimals can differ there, so they take the extended quotient.
-double short_double(const Short& n) {
-    if (n.fraction > max_double_decimals) return static_cast<double>(short_extended(n));
-    double v = static_cast<double>(static_cast<std::int64_t>(n.m));
-    if (n.fraction) v /= pow10_double[n.fraction];
-    return n.neg ? -v : v;
-}
 
 // The short numbers the one-pass split found at the start of its fields, by
 // slot: known, and then the value rounded to a double.
@@ -178,6 +69,13 @@ const unsigned char* keep_number(int k, const unsigned char* p, const unsigned c
     return p;
 }
 
+// Whether a comma ends a field among the 79 bytes at p: the command byte
+// is none, and the byte after it begins the first field even as a comma.
+bool comma_ends_a_field(const unsigned char* p) {
+    return ((commas16(p) & ~3u) | commas16(p + 16) | commas16(p + 32) | commas16(p + 48) |
+            (commas16(p + 64) & 0x7FFFu)) != 0;
+}
+
 // Index of the first byte below 0x20 among the 79 at p, or 79.
 std::ptrdiff_t first_control(const unsigned char* p) {
     for (std::ptrdiff_t i = 0; i < line_limit; i += 16)
@@ -225,42 +123,66 @@ const unsigned char* copy_to_comma(char* slot, const unsigned char* t, const uns
     }
 }
 
+// The value of the field of length bytes at f that holds the point bits
+// point (relative to the field, at most one of them) and only digits
+// otherwise: 1 to 7 digits with at most five decimals, or false.
+[[gnu::always_inline]] inline bool field_value(const unsigned char* f, unsigned length, unsigned point,
+                                               double* v) {
+    if (point & (point - 1)) return false;
+    const unsigned digits = length - (point ? 1 : 0);
+    if (digits - 1 > 6) return false;  // 1 to 7 digits
+    std::uint64_t x = digit_values(load_word(f));
+    unsigned fraction = 0;
+    if (point) {
+        const auto at = static_cast<unsigned>(std::countr_zero(point));
+        fraction = length - at - 1;
+        if (fraction > max_double_decimals) return false;
+        const std::uint64_t keep = (std::uint64_t{1} << (8 * at)) - 1;
+        x = (x & keep) | ((x >> 8) & ~keep);
+    }
+    *v = static_cast<double>(digits_number(x, 8 * digits));
+    if (fraction) *v /= pow10_double[fraction];
+    return true;
+}
+
 // get_arg over an argument text [t, end) of at most 16 bytes that ends with
 // its line feed and holds only numbers before it: fields of 1 to 7 digits
 // with at most one point and at most five decimals, one comma between two
 // fields (an empty field, as a leading comma or two commas make, is refused
-// as a field without digits). Each field is found, copied and converted from the marks of one
-// 16-byte load; false (with slots possibly written, which the general split
-// then writes again) for any other text.
+// as a field without digits). Each field is found, copied and converted from
+// the marks of one 16-byte load; false (with slots possibly written, which
+// the general split then writes again) for any other text. A pair, the
+// commonest text, takes a path of its own.
 bool split_numbers(const unsigned char* t, const unsigned char* const end, std::int16_t* count) {
     const auto n = static_cast<unsigned>(end - t);
     if (n - 2 > 14 || end[-1] != '\n') return false;  // 2 to 16 bytes
-    const unsigned body = (1u << (n - 1)) - 1;       // the bytes before the line feed
+    const unsigned body = (1u << (n - 1)) - 1;        // the bytes before the line feed
     const Marks m = marks16(t);
     if (~(m.digits | m.points | m.commas) & body) return false;
     unsigned points = m.points & body;
-    unsigned ends = (m.commas & body) | (body + 1);  // each field's comma, the last one's line feed
+    unsigned ends = m.commas & body;
+    if (ends != 0 && (ends & (ends - 1)) == 0) {
+        const auto comma = static_cast<unsigned>(std::countr_zero(ends));
+        const unsigned second = comma + 1;
+        if (!field_value(t, comma, points & (ends - 1), &fields.value[0]) ||
+            !field_value(t + second, n - 1 - second, points >> second, &fields.value[1]))
+            return false;
+        fields.known[0] = fields.known[1] = true;
+        store16(arg[0], load16(t));
+        arg[0][comma] = 0;
+        store16(arg[1], load16(t + second));
+        arg[1][n - second] = 0;  // the last field keeps its line feed
+        *count = 2;
+        return true;
+    }
+    ends |= body + 1;  // each field's comma, the last one's line feed
     int k = 0;
     unsigned start = 0;
     for (;;) {
         const auto stop = static_cast<unsigned>(std::countr_zero(ends));
-        const unsigned point = points & ((1u << stop) - 1);
-        if (point & (point - 1)) return false;
         const unsigned length = stop - start;
-        const unsigned digits = length - (point ? 1 : 0);
-        if (digits - 1 > 6) return false;  // 1 to 7 digits
-        std::uint64_t x = digit_values(load_word(t + start));
-        unsigned fraction = 0;
-        if (point) {
-            const unsigned at = static_cast<unsigned>(std::countr_zero(point)) - start;
-            fraction = length - at - 1;
-            if (fraction > max_double_decimals) return false;
-            const std::uint64_t keep = (std::uint64_t{1} << (8 * at)) - 1;
-            x = (x & keep) | ((x >> 8) & ~keep);
-        }
-        double v = static_cast<double>(digits_number(x, 8 * digits));
-        if (fraction) v /= pow10_double[fraction];
-        fields.value[k] = v;
+        if (!field_value(t + start, length, (points & ((1u << stop) - 1)) >> start, &fields.value[k]))
+            return false;
         fields.known[k] = true;
         char* const slot = arg[k];
         store16(slot, load16(t + start));
@@ -331,6 +253,14 @@ void take_apart(const unsigned char* t, const unsigned char* const end) {
 }  // namespace
 
 ReadResult read_next() {
+    // A lone line feed, such as the one after a full 79-byte piece, is a
+    // line whose command byte is the line feed, with no argument text: the
+    // slots and their count stay as they are.
+    if (src.pos != src.end && *src.pos == '\n') {
+        ++src.pos;
+        comand = '\n';
+        return ReadResult::line;
+    }
     // The common case: a piece well inside the window that ends with its
     // line feed or at its 79th byte, with no other byte below 0x20 before
     // that, so no carriage return, Ctrl-Z or NUL to handle. It is taken
@@ -338,6 +268,17 @@ ReadResult read_next() {
     if (src.end - src.pos >= piece_room) {
         const unsigned char* const p = src.pos;
         const std::ptrdiff_t j = first_control(p);
+        // A full piece whose text after the command byte holds no comma, as
+        // a comment or junk line gives: that text is the one slot, copied
+        // whole, and left to the slot's conversion when a handler reads it.
+        if (j == line_limit && p[0] != ' ' && p[0] != 'P' && !comma_ends_a_field(p)) {
+            src.pos += line_limit;
+            comand = static_cast<signed char>(p[0]);
+            copy_field(arg[0], p + 1, line_limit - 1);
+            fields.known[0] = false;
+            n_arg = 1;
+            return ReadResult::line;
+        }
         if (j == line_limit || p[j] == '\n') {
             const std::ptrdiff_t n = j == line_limit ? j : j + 1;
             src.pos += n;

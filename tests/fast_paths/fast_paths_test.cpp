@@ -565,6 +565,14 @@ std::vector<std::string> edge_files() {
             std::string line = "D" + std::string(78, '3') + "\n";
             if (static_cast<std::size_t>(n) < line.size()) line.replace(static_cast<std::size_t>(n), 1, c);
             files.push_back(line + "M1,2\n" + line);
+            // The same where the window is filled and reaches past the piece:
+            // the first line of a file fills it, and the last lies near its end.
+            std::string text = line;  // printed text keeps only some bytes
+            if (n != 0) text[0] = 'P';
+            std::string tail;
+            for (int i = 0; i < 20; ++i) tail += "D5,6\n";
+            files.push_back("M1,2\n" + line + tail);
+            files.push_back("M1,2\n" + text + tail);
             // The same near the end of the file, where the window ends
             // within a piece's reach.
             files.push_back(std::string(static_cast<std::size_t>(n), '\n') + line);
