@@ -1,4 +1,4 @@
-// Screen snapshot: an 8-bit palette PNG, each pixel as an N x N block, written
+// Screen snapshot: a palette PNG, each pixel as an N x N block, written
 // with libpng to a private temporary file, a given path or stream. Relies on
 // libpng, mkstemps and the temporary-file guard (removed when a signal ends the run).
 #include "host/snapshot.h"
@@ -72,8 +72,11 @@ bool encode(PngWrite& w, const Indexed& im, int scale, png_byte* row, std::strin
         return false;
     }
     png_set_write_fn(png, &w, png_to_file, png_flush_file);
+    // Up to 16 colours take 4 bits a pixel: half the bytes to compress,
+    // which is most of a PNG's cost, and a smaller file.
+    const bool packed = im.colours <= 16;
     png_set_IHDR(png, info, static_cast<png_uint_32>(im.width * scale),
-                 static_cast<png_uint_32>(im.height * scale), 8, PNG_COLOR_TYPE_PALETTE,
+                 static_cast<png_uint_32>(im.height * scale), packed ? 4 : 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     const int n = im.colours < 256 ? im.colours : 256;
@@ -84,6 +87,7 @@ bool encode(PngWrite& w, const Indexed& im, int scale, png_byte* row, std::strin
     }
     png_set_PLTE(png, info, palette, n);
     png_write_info(png, info);
+    if (packed) png_set_packing(png);  // rows stay one byte a pixel
     for (int y = 0; y < im.height; ++y) {
         const std::uint8_t* src = im.px + y * im.stride;
         if (scale == 1) {

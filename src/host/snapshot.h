@@ -1,6 +1,6 @@
 // Screen snapshot for the screen-copy program: an indexed image (such as the
-// 640 x 400 screen) as an 8-bit palette PNG. Relies on libpng; limits: at
-// most 256 colours, 8 bits per pixel.
+// 640 x 400 screen) as a palette PNG, 4 bits a pixel up to 16 colours and 8
+// above. Relies on libpng; limits: at most 256 colours.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -72,7 +72,7 @@ Png read_indexed(const Sandbox& sb, const std::string& name) {
 void expect_scaled(const Png& one, const Png& scaled, unsigned n) {
     ASSERT_EQ(scaled.width, one.width * n);
     ASSERT_EQ(scaled.height, one.height * n);
-    EXPECT_EQ(scaled.bit_depth, 8);
+    EXPECT_EQ(scaled.bit_depth, 4) << "eight colours, four bits a pixel";
     EXPECT_EQ(scaled.colour_type, 3) << "a palette image";
     EXPECT_EQ(scaled.palette_entries, 8u);
     long wrong = 0;
