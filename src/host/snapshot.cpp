@@ -54,9 +54,35 @@ extern "C" void png_flush_file(png_structp png) {
     }
 }
 
+// One row at 4 bits a pixel, two to a byte with the first in the high half,
+// each pixel repeated scale times; an odd last pixel leaves the low half 0.
+// libpng's own packing takes a pixel at a time and cost more than the rest of
+// its work on a row.
+void pack_row(const std::uint8_t* src, int width, int scale, png_byte* out) {
+    if (scale == 1) {
+        const int pairs = width / 2;
+        for (int i = 0; i < pairs; ++i)
+            out[i] = static_cast<png_byte>((src[2 * i] & 15u) << 4 | (src[2 * i + 1] & 15u));
+        if (width & 1) out[pairs] = static_cast<png_byte>((src[width - 1] & 15u) << 4);
+        return;
+    }
+    unsigned high = 0;
+    bool half = false;  // a high half waits for its low half
+    for (int x = 0; x < width; ++x) {
+        const unsigned v = src[x] & 15u;
+        for (int k = 0; k < scale; ++k) {
+            if (half) *out++ = static_cast<png_byte>(high | v);
+            else high = v << 4;
+            half = !half;
+        }
+    }
+    if (half) *out = static_cast<png_byte>(high);
+}
+
 // w lives outside the function that calls setjmp, so that what the
 // callbacks store in it holds after the jump.
-// A scale above 1 writes each row of blocks from row, room for width x scale.
+// Rows are written from row, room for width x scale bytes, unless they can be
+// written from the image itself (8 bits a pixel at scale 1).
 bool encode(PngWrite& w, const Indexed& im, int scale, png_byte* row, std::string* why) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, png_quiet_error, png_quiet_warning);
@@ -87,9 +113,13 @@ bool encode(PngWrite& w, const Indexed& im, int scale, png_byte* row, std::strin
     }
     png_set_PLTE(png, info, palette, n);
     png_write_info(png, info);
-    if (packed) png_set_packing(png);  // rows stay one byte a pixel
     for (int y = 0; y < im.height; ++y) {
         const std::uint8_t* src = im.px + y * im.stride;
+        if (packed) {
+            pack_row(src, im.width, scale, row);
+            for (int i = 0; i < scale; ++i) png_write_row(png, row);
+            continue;
+        }
         if (scale == 1) {
             png_write_row(png, src);
             continue;
@@ -108,7 +138,7 @@ bool write_stream(std::FILE* f, const Indexed& im, int scale, std::string* why) 
         *why = "scale " + std::to_string(scale) + " is not 1 to " + std::to_string(max_scale);
         return false;
     }
-    std::vector<png_byte> row(scale > 1 ? static_cast<std::size_t>(im.width) * scale : 0);
+    std::vector<png_byte> row(static_cast<std::size_t>(im.width) * scale);
     PngWrite w{f};
     return encode(w, im, scale, row.data(), why);
 }
