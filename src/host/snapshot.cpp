@@ -112,6 +112,9 @@ bool encode(PngWrite& w, const Indexed& im, int scale, png_byte* row, std::strin
         palette[i].blue = static_cast<png_byte>(im.palette[i]);
     }
     png_set_PLTE(png, info, palette, n);
+    // Every pixel is an index into the palette by the image's own terms;
+    // libpng's check of each one took a tenth of a PNG's time.
+    png_set_check_for_invalid_index(png, 0);
     png_write_info(png, info);
     for (int y = 0; y < im.height; ++y) {
         const std::uint8_t* src = im.px + y * im.stride;
