@@ -15,7 +15,7 @@ constexpr int sixel_band = 6;
 // bands). False with the reason when chafa cannot be loaded.
 bool sixel_bytes(const present::Pixels& image, std::string* out, std::string* why);
 
-// The image as an 8-bit palette PNG in memory. False with the reason.
+// The image as a palette PNG in memory. False with the reason.
 bool png_bytes(const present::Pixels& image, std::string* out, std::string* why);
 
 std::string base64(const std::string& bytes);
