@@ -54,29 +54,16 @@ extern "C" void png_flush_file(png_structp png) {
     }
 }
 
-// One row at 4 bits a pixel, two to a byte with the first in the high half,
-// each pixel repeated scale times; an odd last pixel leaves the low half 0.
+// One row of n one-byte pixels at 4 bits a pixel, two to a byte with the
+// first in the high half; an odd last pixel leaves the low half 0. out may be
+// src itself: each byte is written after the two it is made of were read.
 // libpng's own packing takes a pixel at a time and cost more than the rest of
 // its work on a row.
-void pack_row(const std::uint8_t* src, int width, int scale, png_byte* out) {
-    if (scale == 1) {
-        const int pairs = width / 2;
-        for (int i = 0; i < pairs; ++i)
-            out[i] = static_cast<png_byte>((src[2 * i] & 15u) << 4 | (src[2 * i + 1] & 15u));
-        if (width & 1) out[pairs] = static_cast<png_byte>((src[width - 1] & 15u) << 4);
-        return;
-    }
-    unsigned high = 0;
-    bool half = false;  // a high half waits for its low half
-    for (int x = 0; x < width; ++x) {
-        const unsigned v = src[x] & 15u;
-        for (int k = 0; k < scale; ++k) {
-            if (half) *out++ = static_cast<png_byte>(high | v);
-            else high = v << 4;
-            half = !half;
-        }
-    }
-    if (half) *out = static_cast<png_byte>(high);
+void pack_row(const std::uint8_t* src, int n, png_byte* out) {
+    const int pairs = n / 2;
+    for (int i = 0; i < pairs; ++i)
+        out[i] = static_cast<png_byte>((src[2 * i] & 15u) << 4 | (src[2 * i + 1] & 15u));
+    if (n & 1) out[pairs] = static_cast<png_byte>((src[n - 1] & 15u) << 4);
 }
 
 // w lives outside the function that calls setjmp, so that what the
@@ -117,19 +104,17 @@ bool encode(PngWrite& w, const Indexed& im, int scale, png_byte* row, std::strin
     png_set_check_for_invalid_index(png, 0);
     png_write_info(png, info);
     for (int y = 0; y < im.height; ++y) {
-        const std::uint8_t* src = im.px + y * im.stride;
+        const std::uint8_t* pixels = im.px + y * im.stride;
+        if (scale > 1) {  // each pixel a run of scale bytes
+            for (int x = 0; x < im.width; ++x)
+                std::memset(row + static_cast<std::size_t>(x) * scale, pixels[x], static_cast<std::size_t>(scale));
+            pixels = row;
+        }
         if (packed) {
-            pack_row(src, im.width, scale, row);
-            for (int i = 0; i < scale; ++i) png_write_row(png, row);
-            continue;
+            pack_row(pixels, im.width * scale, row);
+            pixels = row;
         }
-        if (scale == 1) {
-            png_write_row(png, src);
-            continue;
-        }
-        for (int x = 0; x < im.width; ++x)
-            std::memset(row + static_cast<std::size_t>(x) * scale, src[x], static_cast<std::size_t>(scale));
-        for (int i = 0; i < scale; ++i) png_write_row(png, row);
+        for (int i = 0; i < scale; ++i) png_write_row(png, pixels);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
