@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -71,9 +72,10 @@ void set_aside(const std::string& path) {
     sigs::release();
 }
 
-void forget_handed_on() {
+void forget_handed_on(std::size_t n) {
     sigs::hold();
-    g.handed_on.clear();
+    g.handed_on.erase(g.handed_on.begin(), g.handed_on.begin() + static_cast<std::ptrdiff_t>(
+                                                                     std::min(n, g.handed_on.size())));
     sigs::release();
 }
 

@@ -3,6 +3,7 @@
 // (sigs::start_up installs the handler); limits: one file made here at a
 // time, and any number handed on by other processes.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace tmpguard {
@@ -24,9 +25,9 @@ void guard_handed_on(const std::string& path);
 // still guarded, among the handed-on ones, until forget_handed_on, so that
 // the next file made here can be guarded too.
 void set_aside(const std::string& path);
-// Stops guarding the handed-on files, without removing them: the process
-// they were handed to guards them now.
-void forget_handed_on();
+// Stops guarding the n handed-on files set aside or handed on first,
+// without removing them: the process they were handed to guards them now.
+void forget_handed_on(std::size_t n);
 // In a process just forked, with the signals held (sigs::hold): what its
 // parent guards is the parent's to remove.
 void forget_parents_files();

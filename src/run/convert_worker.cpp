@@ -1,8 +1,10 @@
 // A worker of the parallel convert mode: a fork of the parent that converts
 // the files it is sent, asks before it claims a name, and hands each closed
 // output to the parent, which renames it once every earlier file is done, so
-// that the worker goes on at once. Relies on sockets and the output and
-// temporary-file modules; limits: the parent must answer every question.
+// that the worker goes on at once. The parent sends the next file ahead;
+// files take turns at two standard-error pipes, so that the next file's
+// messages never mix with the last one's. Relies on sockets and the output
+// and temporary-file modules; limits: the parent must answer every question.
 #include "run/convert_worker.h"
 
 #include <fcntl.h>
@@ -29,6 +31,12 @@ namespace {
 struct WorkerEnd {
     bool worker = false;
     int ctl = -1;
+    std::deque<wire::Order> waiting;  // files sent while a claim waited for its answer
+    // Outputs handed on for each file done, oldest first, until the parent
+    // says it has read them; and how many files it has said so for.
+    std::deque<std::size_t> handed_per_file;
+    std::size_t handed_now = 0;  // by the file being converted
+    std::size_t files_taken = 0;
     std::deque<std::pair<int, long long>> held;  // files outputs replace, and their sizes
     long long held_bytes = 0;
 } self;
@@ -58,14 +66,36 @@ void hold_replaced(const std::string& path) {
 }
 
 // The output stays guarded here too until the parent has read the message
-// (it has when it sends the next file), so a signal at any moment leaves it
-// guarded by one of the two. Nothing waits for an answer.
+// (a later order says so), so a signal at any moment leaves it guarded by
+// one of the two. Nothing waits for an answer.
 bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
     std::fflush(stderr);  // what was said before it comes first
     tmpguard::set_aside(c.temp);
     hold_replaced(c.path);
     const std::string message = 'r' + c.temp + '\0' + 'R' + c.path + '\0' + 'N' + c.name + '\0';
     if (!wire::send_all(self.ctl, message.data(), message.size())) sigs::die_by(SIGTERM);  // the run is over
+    ++self.handed_now;
+    return true;
+}
+
+// Stops guarding the outputs of the files the parent has read to the end.
+void taken_through(std::size_t files_done) {
+    while (self.files_taken < files_done && !self.handed_per_file.empty()) {
+        tmpguard::forget_handed_on(self.handed_per_file.front());
+        self.handed_per_file.pop_front();
+        ++self.files_taken;
+    }
+}
+
+// The parent's next order; false when it has closed the socket.
+bool next_order(wire::Order* o) {
+    if (!self.waiting.empty()) {
+        *o = self.waiting.front();
+        self.waiting.pop_front();
+    } else if (!wire::recv_all(self.ctl, o, sizeof *o)) {
+        return false;
+    }
+    taken_through(o->files_done);
     return true;
 }
 
@@ -73,13 +103,20 @@ bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
 
 bool in_worker() { return self.worker; }
 
-// Messages to the parent end with a NUL each; the answer is one byte.
+// Messages to the parent end with a NUL each; the answer is an order of its
+// own, after any file sent meanwhile.
 bool claim_in_worker(const std::string& name) {
     const std::string message = 'c' + name + '\0';
-    char answer = 0;
-    if (!wire::send_all(self.ctl, message.data(), message.size()) || !wire::recv_all(self.ctl, &answer, 1))
-        sigs::die_by(SIGTERM);  // the run is over
-    return answer == 'y';
+    if (!wire::send_all(self.ctl, message.data(), message.size())) sigs::die_by(SIGTERM);  // the run is over
+    for (;;) {
+        wire::Order o;
+        if (!wire::recv_all(self.ctl, &o, sizeof o)) sigs::die_by(SIGTERM);
+        if (o.kind != wire::Order::convert) {
+            taken_through(o.files_done);
+            return o.kind == wire::Order::granted;
+        }
+        self.waiting.push_back(o);
+    }
 }
 
 namespace wire {
@@ -108,19 +145,20 @@ bool recv_all(int fd, void* data, std::size_t n) {
     return true;
 }
 
-void be_worker(int err_fd, int ctl_fd, Outcome (*convert_one)(std::size_t)) {
+void be_worker(const int err_fds[2], int ctl_fd, Outcome (*convert_one)(std::size_t)) {
     self.worker = true;
     self.ctl = ctl_fd;
     outfile::hand_closed_outputs_to(hand_on_to_parent);
-    ::dup2(err_fd, STDERR_FILENO);
-    ::close(err_fd);
+    ::dup2(err_fds[0], STDERR_FILENO);
     start_progress(false, 1);
-    std::size_t file = 0;
-    while (recv_all(ctl_fd, &file, sizeof file)) {
-        tmpguard::forget_handed_on();  // the parent has taken them
-        const Outcome r = convert_one(file);
+    Order o;
+    for (std::size_t turn = 0; next_order(&o); ++turn) {
+        ::dup2(err_fds[turn % 2], STDERR_FILENO);
+        const Outcome r = convert_one(o.file);
         std::fflush(stdout);
         std::fflush(stderr);  // its messages are in the pipe before it says it is done
+        self.handed_per_file.push_back(self.handed_now);
+        self.handed_now = 0;
         const char done[] = {'d', static_cast<char>('0' + static_cast<int>(r)), '\0'};
         if (!send_all(ctl_fd, done, sizeof done)) break;
     }

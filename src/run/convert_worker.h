@@ -14,8 +14,19 @@ namespace pv::conv::wire {
 bool send_all(int fd, const void* data, std::size_t n);
 bool recv_all(int fd, void* data, std::size_t n);
 
-// Runs in a new worker: its standard error goes to err_fd; converts each
-// file the parent names over ctl_fd, until the parent closes it.
-[[noreturn]] void be_worker(int err_fd, int ctl_fd, Outcome (*convert_one)(std::size_t));
+// What the parent sends a worker, whole: a file to convert, or the answer to
+// a claim. files_done: how many of the worker's files the parent has read to
+// the end, their outputs guarded by the parent from then on.
+struct Order {
+    enum Kind : std::size_t { convert, granted, refused };  // as wide as the rest: no padding
+    Kind kind = convert;
+    std::size_t file = 0;
+    std::size_t files_done = 0;
+};
+
+// Runs in a new worker: converts each file the parent names over ctl_fd,
+// until the parent closes it; the files' standard error goes to the two
+// pipes err_fds in turn, the first file's to err_fds[0].
+[[noreturn]] void be_worker(const int err_fds[2], int ctl_fd, Outcome (*convert_one)(std::size_t));
 
 }  // namespace pv::conv::wire
