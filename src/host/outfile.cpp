@@ -1,6 +1,7 @@
-// Output files: a regular file written under a temporary name beside it and
-// renamed when complete, a device or FIFO written into. Relies on POSIX files
-// and the temporary-file guard; limits: a path near PATH_MAX has no room for its temporary.
+// Output files: a new file written unnamed and linked in when complete, a
+// regular file written under a temporary name beside it and renamed over it,
+// a device or FIFO written into. Relies on POSIX files, unnamed files and the
+// temporary-file guard; limits: a path near PATH_MAX has no room for its temporary.
 #include "host/outfile.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include "host/link_rule.h"
 #include "host/signals.h"
 #include "host/temp_guard.h"
+#include "host/unnamed.h"
 
 namespace outfile {
 
@@ -50,8 +52,10 @@ bool is_input(const struct stat& st) {
 const char temp_suffix[] = ".part-XXXXXX";
 constexpr std::size_t temp_suffix_len = sizeof temp_suffix - 1;
 
-// ".NAME.part-XXXXXX" beside path, NAME cut so that it fits the folder's
-// longest name wherever the target's name fits.
+}  // namespace
+
+// NAME cut so that it fits the folder's longest name wherever the target's
+// name fits.
 std::string temp_template(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -61,6 +65,8 @@ std::string temp_template(const std::string& path) {
     if (base.size() + temp_suffix_len > limit) base.resize(limit - temp_suffix_len);
     return dir + base + temp_suffix;
 }
+
+namespace {
 
 // For a link in /proc, which only the kernel can follow: the descriptor N
 // when it is this process's /proc/PID/fd/N (where /dev/stdout and
@@ -135,6 +141,7 @@ bool Output::open(const std::string& target, std::string* why) {
     target_ = target;
     error_ = 0;
     direct_ = replaces_ = false;
+    unnamed_ = -1;
     if (target == "-") {
         f_ = stdout;
         return true;
@@ -150,6 +157,15 @@ bool Output::open(const std::string& target, std::string* why) {
     }
     if (fd_number >= 0 || through_proc || (exists && !S_ISREG(st.st_mode)))
         return open_direct(path_, fd_number, why);
+    if (!exists && (unnamed_ = unnamed::open_in(links::folder_of(path_))) >= 0) {
+        f_ = ::fdopen(unnamed_, "wb");
+        if (f_) return true;
+        *why = reason(target, errno);
+        ::close(unnamed_);
+        unnamed_ = -1;
+        return false;
+    }
+    // Where no unnamed file can be made, a named one is, or says why not.
     if (exists) {
         replaces_ = true;
         old_uid_ = st.st_uid;
@@ -230,6 +246,10 @@ bool Output::commit(std::string* why) {
         return err == 0;
     }
     const int fd = ::fileno(f_);
+    // An unnamed file is linked in through a descriptor of its own.
+    const int kept = unnamed_ >= 0 && !err ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
+    if (unnamed_ >= 0 && !err && kept < 0) err = errno;
+    unnamed_ = -1;
     if (!err && replaces_) {
         // As sed -i: the owner and group where allowed, then the mode (a
         // change of owner clears the set-id bits).
@@ -240,19 +260,30 @@ bool Output::commit(std::string* why) {
     f_ = nullptr;
     if (err) {
         *why = reason(name, err);
+        if (kept >= 0) ::close(kept);
         abandon();
         return false;
     }
     if (direct_) return true;
-    const Closed c{std::move(temp_), path_, name};
+    const Closed c{std::move(temp_), kept, path_, name};
     temp_.clear();
     if (!placing.hand_on) return put_in_place(c, why);
     if (placing.hand_on(c, why)) return true;
-    tmpguard::release(c.temp, true);
+    drop(c);
     return false;
 }
 
 bool put_in_place(const Closed& c, std::string* why) {
+    if (c.fd < 0 && c.temp.empty()) {  // an unnamed output whose descriptor was lost
+        *why = reason(c.name, EBADF);
+        return false;
+    }
+    if (c.fd >= 0) {
+        const int err = unnamed::link_at(c.fd, c.path);
+        ::close(c.fd);
+        if (err != 0) *why = reason(c.name, err);
+        return err == 0;
+    }
     if (::rename(c.temp.c_str(), c.path.c_str()) != 0) {
         *why = reason(c.name, errno);
         tmpguard::release(c.temp, true);
@@ -262,12 +293,18 @@ bool put_in_place(const Closed& c, std::string* why) {
     return true;
 }
 
+void drop(const Closed& c) {
+    if (c.fd >= 0) ::close(c.fd);
+    else tmpguard::release(c.temp, true);
+}
+
 void hand_closed_outputs_to(HandOn hand_on) { placing.hand_on = hand_on; }
 
 void Output::abandon() {
     if (f_ && f_ != stdout) std::fclose(f_);
     if (f_ == stdout) std::fflush(stdout);
     f_ = nullptr;
+    unnamed_ = -1;  // closed with f_: nothing stays of it
     if (!temp_.empty()) tmpguard::release(temp_, true);
     temp_.clear();
 }

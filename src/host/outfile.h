@@ -10,17 +10,22 @@
 
 namespace outfile {
 
-// A complete output under its temporary name, its rename to the target
-// still to come: what another process may do for the one that wrote it.
+// A complete output, under its temporary name or unnamed, its rename or link
+// to the target still to come: what another process may do for the one that
+// wrote it.
 struct Closed {
-    std::string temp;  // guarded until it is put in place or removed
+    std::string temp;  // guarded until it is put in place or removed; or empty,
+    int fd = -1;       // an unnamed file's descriptor, owned until then
     std::string path;  // where it goes
     std::string name;  // the output as messages name it
 };
 
 // Puts a closed output under its name; false with "NAME: reason", the
-// temporary file then removed. Either way it is no longer guarded here.
+// temporary file then removed. Either way it is no longer guarded here, and
+// an unnamed one's descriptor is closed.
 bool put_in_place(const Closed& c, std::string* why);
+// Drops a closed output that is not to be put in place.
+void drop(const Closed& c);
 
 // Where commit hands a closed output, instead of renaming it: hand_on takes
 // it (the temporary file guarded elsewhere from then on) or says why not.
@@ -68,6 +73,7 @@ private:
     std::string target_;  // as given, for messages
     std::string path_;    // where the temporary file is renamed to
     std::string temp_;
+    int unnamed_ = -1;      // f_'s descriptor when the file is unnamed
     bool direct_ = false;   // written into the target itself
     bool replaces_ = false; // a regular file is there: its mode and owner stay
     uid_t old_uid_ = 0;

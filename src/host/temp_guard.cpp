@@ -123,6 +123,24 @@ int create_guarded(std::string* path_template, int suffix_len, unsigned mode) {
     return fd;
 }
 
+int link_guarded(const std::string& from, std::string* path_template) {
+    const std::string pattern = *path_template;
+    sigs::hold();
+    int err = EINVAL;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *path_template = pattern;
+        if (!fill_template(path_template, 0)) break;
+        err = ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, path_template->c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        if (err != EEXIST) break;
+    }
+    if (err == 0) {
+        register_once();
+        g.handed_on.push_back(*path_template);
+    }
+    sigs::release();
+    return err;
+}
+
 void release(const std::string& path, bool remove) {
     sigs::hold();
     if (remove) ::unlink(path.c_str());

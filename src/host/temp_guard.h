@@ -19,6 +19,10 @@ void guard(const std::string& path);
 // descriptor, or -1 with errno set.
 int create_guarded(std::string* path_template, int suffix_len, unsigned mode = 0600);
 
+// Links the file at from (a /proc/self/fd link) under a new name from the
+// template, six X at its end, and guards that name among the handed-on
+// files, with the signals held off in between. Returns 0 or the errno.
+int link_guarded(const std::string& from, std::string* path_template);
 // Guards, besides the one above, a file another process made and hands on.
 void guard_handed_on(const std::string& path);
 // The file create_guarded made, closed and handed on to another process:

@@ -3,15 +3,45 @@
 // line; limits: messages are held in memory until the file comes first.
 #include "run/convert_held.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "host/temp_guard.h"
+#include "host/unnamed.h"
 #include "run/convert_progress.h"
 
 namespace pv::conv {
 
+namespace {
+
+// Unnamed outputs held, each an open descriptor: past most_unnamed, one is
+// given a temporary name at once, so that a file of many pages, or many
+// files done behind a slow one, never run the process out of descriptors.
+struct Held {
+    std::size_t unnamed = 0;
+} held;
+constexpr std::size_t most_unnamed = 64;
+
+// Closes an unnamed output's descriptor, counted here.
+void let_go(const outfile::Closed& c) {
+    if (c.fd >= 0) --held.unnamed;
+}
+
+}  // namespace
+
 void HeldFile::take(outfile::Closed c) {
-    tmpguard::guard_handed_on(c.temp);
+    if (c.fd >= 0 && held.unnamed >= most_unnamed) {
+        std::string temp;
+        if (outfile::unnamed::name_beside(c.fd, c.path, &temp) == 0) {  // guarded from now on
+            ::close(c.fd);
+            c.fd = -1;
+            c.temp = temp;
+        }
+    } else if (c.fd < 0 && !c.temp.empty()) {
+        tmpguard::guard_handed_on(c.temp);
+    }
+    if (c.fd >= 0) ++held.unnamed;
     outputs.push_back({std::move(c), err.size()});
 }
 
@@ -28,6 +58,7 @@ bool HeldFile::place_outputs() {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         put_out(outputs[i].at, true);
         std::string why;
+        let_go(outputs[i].output);
         if (!outfile::put_in_place(outputs[i].output, &why)) {
             say(why);
             outputs.erase(outputs.begin(), outputs.begin() + static_cast<std::ptrdiff_t>(i) + 1);
@@ -40,7 +71,10 @@ bool HeldFile::place_outputs() {
 }
 
 void HeldFile::drop_outputs() {
-    for (const Placing& p : outputs) tmpguard::release(p.output.temp, true);
+    for (const Placing& p : outputs) {
+        let_go(p.output);
+        outfile::drop(p.output);
+    }
     outputs.clear();
 }
 

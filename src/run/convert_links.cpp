@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "host/signals.h"
 #include "host/temp_guard.h"
@@ -32,6 +33,12 @@ void close_fd(int* fd) {
 void close_pair(int fds[2]) {
     close_fd(&fds[0]);
     close_fd(&fds[1]);
+}
+
+// Descriptors received that no message claimed: the worker has gone.
+void close_received(Worker& w) {
+    for (int fd : w.fds) ::close(fd);
+    w.fds.clear();
 }
 
 // Moves the messages in the worker's pipe to the file writing into it.
@@ -81,6 +88,7 @@ void worker_gone(Worker& w) {
     drain(w, 0);
     drain(w, 1);
     close_pair(w.err);
+    close_received(w);
     int status = 0;
     while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -101,17 +109,26 @@ void take_message(Worker& w) {
         return;
     }
     if (w.file != idle) {
-        // What it said before comes first ('R' and 'N' come with 'r', in one send).
-        if (kind == 'r' || kind == 'd') drain(w, w.now);
+        // What it said before comes first ('R' and 'N' come with 'r' or 'u', in one send).
+        if (kind == 'r' || kind == 'u' || kind == 'd') drain(w, w.now);
         if (kind == 'd') {
             const int code = w.request.size() == 2 ? w.request[1] - '0' : 1;
             file_done(w, code >= 0 && code <= static_cast<int>(Outcome::ends_run) ? static_cast<Outcome>(code)
                                                                                   : Outcome::failed);
         } else if (kind == 'r') {
             w.handing.temp = w.request.substr(1);
+        } else if (kind == 'u') {
+            w.handing.fd = -1;  // none arrived: putting it in place fails
+            if (!w.fds.empty()) {
+                w.handing.fd = w.fds.front();
+                w.fds.pop_front();
+            }
+            w.handing.temp.clear();
+            w.unnamed = true;
         } else if (kind == 'R') {
             w.handing.path = w.request.substr(1);
-        } else if (kind == 'N' && !w.handing.temp.empty()) {
+        } else if (kind == 'N' && (!w.handing.temp.empty() || w.unnamed)) {
+            w.unnamed = false;
             w.handing.name = w.request.substr(1);
             js.files[w.file].take(std::move(w.handing));
             w.handing = {};
@@ -120,10 +137,27 @@ void take_message(Worker& w) {
     w.request.clear();
 }
 
+// Reads what the socket holds; descriptors that come with it wait, in order,
+// for the unnamed outputs their messages tell of.
 void read_socket(Worker& w) {
     char buf[4096];
-    const ssize_t n = ::read(w.ctl, buf, sizeof buf);
+    alignas(cmsghdr) char control[CMSG_SPACE(16 * sizeof(int))];
+    iovec iov{buf, sizeof buf};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(w.ctl, &msg, MSG_CMSG_CLOEXEC);
     if (n < 0 && errno == EINTR) return;
+    for (cmsghdr* cm = CMSG_FIRSTHDR(&msg); cm; cm = CMSG_NXTHDR(&msg, cm)) {
+        if (cm->cmsg_level != SOL_SOCKET || cm->cmsg_type != SCM_RIGHTS) continue;
+        for (std::size_t i = 0; i < (cm->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
+            int fd;
+            std::memcpy(&fd, CMSG_DATA(cm) + i * sizeof fd, sizeof fd);
+            w.fds.push_back(fd);
+        }
+    }
     if (n <= 0) {
         close_fd(&w.ctl);
         worker_gone(w);
@@ -237,6 +271,7 @@ void end_workers(bool stop) {
         if (stop) ::kill(w.pid, SIGTERM);
         close_fd(&w.ctl);
         close_pair(w.err);
+        close_received(w);
     }
     for (Worker& w : js.workers) {
         while (::waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ constexpr std::size_t idle = static_cast<std::size_t>(-1);
 
 // The parent's end of one worker. Its messages on the socket each end with a
 // NUL: 'c' and a name, a claim to be answered; 'r' with the temporary
-// file, 'R' with its place and 'N' with its name, a closed output handed on;
+// file ('u' for an unnamed one, its descriptor sent with it), 'R' with its
+// place and 'N' with its name, a closed output handed on;
 // 'd' and the outcome's digit when its file is done. The parent sends it
 // orders (wire::Order): its next files and the answers.
 struct Worker {
@@ -34,7 +36,9 @@ struct Worker {
     int ctl = -1;
     std::string request;         // the message being read
     bool asking = false;         // a whole claim waits for its answer
+    bool unnamed = false;        // the output being handed on has no name
     outfile::Closed handing;     // the output being handed on
+    std::deque<int> fds;         // descriptors received, for the unnamed outputs to come
 };
 
 using File = HeldFile;

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <utility>
 
@@ -65,11 +66,19 @@ void hold_replaced(const std::string& path) {
     }
 }
 
-// The output stays guarded here too until the parent has read the message
-// (a later order says so), so a signal at any moment leaves it guarded by
-// one of the two. Nothing waits for an answer.
+// A named output stays guarded here too until the parent has read the
+// message (a later order says so), so a signal at any moment leaves it
+// guarded by one of the two; an unnamed one goes with its descriptor, and
+// nothing is left of it if either process ends first. Nothing waits for an
+// answer.
 bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
     std::fflush(stderr);  // what was said before it comes first
+    if (c.fd >= 0) {
+        const std::string message = std::string("u\0R", 3) + c.path + '\0' + 'N' + c.name + '\0';
+        if (!wire::send_with_fd(self.ctl, message.data(), message.size(), c.fd)) sigs::die_by(SIGTERM);
+        ::close(c.fd);
+        return true;
+    }
     tmpguard::set_aside(c.temp);
     hold_replaced(c.path);
     const std::string message = 'r' + c.temp + '\0' + 'R' + c.path + '\0' + 'N' + c.name + '\0';
@@ -120,6 +129,26 @@ bool claim_in_worker(const std::string& name) {
 }
 
 namespace wire {
+
+bool send_with_fd(int sock, const void* data, std::size_t n, int fd) {
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fd)] = {};
+    iovec iov{const_cast<void*>(data), n};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* cm = CMSG_FIRSTHDR(&msg);
+    cm->cmsg_level = SOL_SOCKET;
+    cm->cmsg_type = SCM_RIGHTS;
+    cm->cmsg_len = CMSG_LEN(sizeof fd);
+    std::memcpy(CMSG_DATA(cm), &fd, sizeof fd);
+    ssize_t sent;
+    while ((sent = ::sendmsg(sock, &msg, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (sent <= 0) return false;
+    return send_all(sock, static_cast<const char*>(data) + sent, n - static_cast<std::size_t>(sent));
+}
 
 bool send_all(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);

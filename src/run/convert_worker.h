@@ -13,6 +13,8 @@ namespace pv::conv::wire {
 // has gone.
 bool send_all(int fd, const void* data, std::size_t n);
 bool recv_all(int fd, void* data, std::size_t n);
+// Sends all n bytes with the descriptor fd attached to the first of them.
+bool send_with_fd(int sock, const void* data, std::size_t n, int fd);
 
 // What the parent sends a worker, whole: a file to convert, or the answer to
 // a claim. files_done: how many of the worker's files the parent has read to

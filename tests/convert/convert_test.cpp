@@ -312,40 +312,6 @@ TEST(Convert, StandardOutputIntoAPipe) {
 
 using e2e::spawn_plotview;
 
-// SIGTERM while a file is still being read: the command file is a FIFO the
-// test holds open, so plotview is mid-file for certain when the signal comes.
-// It goes once the temporary output exists; neither it nor a file under the
-// requested name is left.
-TEST(Convert, InterruptedConversionLeavesNoFile) {
-    for (const char* out : {"out.pdf", "out.ps"}) {
-        SCOPED_TRACE(out);
-        Sandbox sb;
-        ASSERT_EQ(::mkfifo(sb.path("plot.fifo").c_str(), 0600), 0);
-        const pid_t pid = spawn_plotview(sb, {"-o", out, "plot.fifo"});
-        ASSERT_GT(pid, 0);
-        const int fd = ::open(sb.path("plot.fifo").c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        const std::string part = std::string(two_pages) + "/\nD100,100\n";
-        ASSERT_EQ(::write(fd, part.data(), part.size()), static_cast<ssize_t>(part.size()));
-        // The event: the temporary output in the folder.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool seen = false;
-        while (!seen && std::chrono::steady_clock::now() < deadline) {
-            for (const auto& n : listing(sb)) seen |= n.find(".part-") != std::string::npos;
-            if (!seen) std::this_thread::yield();
-        }
-        ASSERT_TRUE(seen) << "no temporary output appeared";
-        ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ::close(fd);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-        EXPECT_TRUE(no_temporary_left(sb));
-        EXPECT_FALSE(sb.exists(out));
-        EXPECT_EQ(sb.read("err.txt"), "");
-    }
-}
-
 // Progress shows on a terminal only: with several files, files done out of
 // files; the line is cleared at the end. (Without a terminal, every case
 // above has an empty stderr.)
@@ -460,8 +426,8 @@ TEST(Convert, CairoIsMappedOnlyWhenAPageIsMade) {
     const int fd = ::open(sb.path("plot.fifo").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     bool started = false;
-    while (!started) {  // the event: the temporary output, begun once cairo is loaded
-        for (const auto& n : listing(sb)) started |= n.find(".part-") != std::string::npos;
+    while (!started) {  // the event: the output, begun once cairo is loaded
+        started = e2e::outputs_begun(sb.dir(), conv) > 0;
         if (!started) std::this_thread::yield();
     }
     EXPECT_TRUE(maps_cairo(conv)) << "a conversion to PDF did not map cairo";

@@ -178,11 +178,12 @@ TEST(ConvertJobs, RunEndingOutputStopsLaterFilesAlike) {
 
 namespace {
 
-// Waits until at least n temporary outputs and the files done lie in dir.
-bool temporaries_appear(const std::string& dir, std::size_t n, const std::vector<std::string>& done) {
+// Waits until at least n outputs of pid's are begun in dir and the files
+// done lie there.
+bool outputs_appear(const std::string& dir, pid_t pid, std::size_t n, const std::vector<std::string>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        bool all = temporaries(dir).size() >= n;
+        bool all = e2e::outputs_begun(dir, pid) >= n;
         for (const auto& d : done) all = all && fs::exists(dir + "/" + d);
         if (all) return true;
         std::this_thread::yield();
@@ -194,14 +195,23 @@ bool temporaries_appear(const std::string& dir, std::size_t n, const std::vector
 
 // A terminating signal while workers write: one worker reads a FIFO the test
 // holds open, the later ones have begun their outputs and wait for it to be
-// done (with -j 1, the conversion in turn reads the FIFO). None of their temporary files stays, no worker outlives the run
-// (the FIFO loses its reader), and no later file is under its name.
+// done (with -j 1, the conversion in turn reads the FIFO). None of their
+// temporary files stays, no worker outlives the run (the FIFO loses its
+// reader), and no later file is under its name: new outputs are unnamed
+// until placed; those that replace files are under temporary names, held by
+// the parent once done, and the files they would replace stay as they were.
 TEST(ConvertJobs, SignalDuringParallelRunLeavesNoTemporaryFile) {
+    for (const bool replacing : {false, true})
     for (const int jobs : {4, 1})
     for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(sig));
         SCOPED_TRACE(jobs);
+        SCOPED_TRACE(replacing);
         Sandbox sb;
+        if (replacing) {
+            fs::create_directories(sb.path("out"));
+            for (int i = 2; i < 6; ++i) sb.write("out/f" + std::to_string(i) + ".pdf", "old");
+        }
         std::vector<std::string> args = {"-j", std::to_string(jobs), "-T", "pdf", "-o", "out"};
         for (int i = 0; i < 6; ++i) {
             if (i == 2) args.push_back("slow.fifo");
@@ -217,14 +227,18 @@ TEST(ConvertJobs, SignalDuringParallelRunLeavesNoTemporaryFile) {
         ASSERT_EQ(::write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
         // The files before the FIFO are done; the FIFO's output and, with
         // several jobs, those of three later files are begun.
-        ASSERT_TRUE(temporaries_appear(sb.path("out"), jobs == 1 ? 1 : 4, {"f0.pdf", "f1.pdf"}))
-            << temporaries(sb.path("out")).size();
+        ASSERT_TRUE(outputs_appear(sb.path("out"), pid, jobs == 1 ? 1 : 4, {"f0.pdf", "f1.pdf"}))
+            << e2e::outputs_begun(sb.path("out"), pid);
         ASSERT_EQ(::kill(pid, sig), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_TRUE(temporaries(sb.dir()).empty());
-        for (int i = 2; i < 6; ++i) EXPECT_FALSE(sb.exists("out/f" + std::to_string(i) + ".pdf")) << i;
+        for (int i = 2; i < 6; ++i) {
+            const std::string later = "out/f" + std::to_string(i) + ".pdf";
+            if (replacing) EXPECT_EQ(sb.read(later), "old") << i;
+            else EXPECT_FALSE(sb.exists(later)) << i;
+        }
         EXPECT_TRUE(sb.exists("out/f0.pdf"));
         EXPECT_EQ(sb.read("err.txt"), "");
         ::signal(SIGPIPE, SIG_IGN);

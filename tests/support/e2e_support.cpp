@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -184,6 +185,38 @@ pid_t spawn_plotview(const Sandbox& sb, const std::vector<std::string>& args, in
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&at);
     return pid;
+}
+
+std::size_t outputs_begun(const std::string& dir, pid_t pid) {
+    namespace fs = std::filesystem;
+    std::set<std::string> begun;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().find(".part-") != std::string::npos) begun.insert(it->path());
+    // An unnamed file shows in /proc as "FOLDER/#INODE (deleted)".
+    const std::string folder = fs::canonical(dir, ec).string() + "/";
+    for (const auto& p : fs::directory_iterator("/proc", ec)) {
+        const std::string name = p.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(p.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (std::stoi(name) != pid && parent != pid) continue;
+        std::error_code fd_ec;
+        for (const auto& fd : fs::directory_iterator(p.path() / "fd", fd_ec)) {
+            std::error_code link_ec;
+            const std::string to = fs::read_symlink(fd.path(), link_ec).string();
+            if (!link_ec && to.rfind(folder + "#", 0) == 0 && to.find(" (deleted)") != std::string::npos)
+                begun.insert(to);
+        }
+    }
+    return begun.size();
 }
 
 }  // namespace e2e

@@ -64,4 +64,9 @@ int count(const Image& im, std::uint32_t rgb);
 // stderr_fd, or to err.txt when it is -1. The process id, or -1.
 pid_t spawn_plotview(const Sandbox& sb, const std::vector<std::string>& args, int stderr_fd = -1);
 
+// Outputs begun under dir and not complete: temporary files (".part-"), and
+// files without a name there that process pid or one of its children holds
+// open, each counted once.
+std::size_t outputs_begun(const std::string& dir, pid_t pid);
+
 }  // namespace e2e
