@@ -89,6 +89,8 @@ void worker_gone(Worker& w) {
     drain(w, 1);
     close_pair(w.err);
     close_received(w);
+    if (w.handing.fd >= 0) ::close(w.handing.fd);  // its message was cut short
+    w.handing = {};
     int status = 0;
     while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
     }
