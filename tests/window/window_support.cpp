@@ -293,7 +293,9 @@ bool XServer::key(unsigned long window, const std::vector<std::string>& keys, bo
     std::vector<std::string> env = {"DISPLAY=" + display_, "PATH=/usr/bin:/bin"};
     const std::string log = "/tmp/xdotool-" + std::to_string(::getpid()) + ".log";
     Child c(argv, env, "", -1, log, log);
-    const int status = c.wait(std::chrono::seconds(20));
+    // xdotool waits 12 ms between keys: a long list takes its time, more on
+    // a loaded machine, so the deadline grows with it.
+    const int status = c.wait(std::chrono::seconds(20) + keys.size() * std::chrono::milliseconds(50));
     if (status != 0 && !ends_run) {
         std::FILE* f = std::fopen(log.c_str(), "r");
         char buf[512] = {};
