@@ -140,8 +140,7 @@ bool Output::open(const std::string& target, std::string* why) {
     abandon();
     target_ = target;
     error_ = 0;
-    direct_ = replaces_ = false;
-    unnamed_ = -1;
+    direct_ = replaces_ = unnamed_ = false;
     if (target == "-") {
         f_ = stdout;
         return true;
@@ -157,12 +156,12 @@ bool Output::open(const std::string& target, std::string* why) {
     }
     if (fd_number >= 0 || through_proc || (exists && !S_ISREG(st.st_mode)))
         return open_direct(path_, fd_number, why);
-    if (!exists && (unnamed_ = unnamed::open_in(links::folder_of(path_))) >= 0) {
-        f_ = ::fdopen(unnamed_, "wb");
+    if (const int fd = exists ? -1 : unnamed::open_in(links::folder_of(path_)); fd >= 0) {
+        f_ = ::fdopen(fd, "wb");
+        unnamed_ = f_ != nullptr;
         if (f_) return true;
         *why = reason(target, errno);
-        ::close(unnamed_);
-        unnamed_ = -1;
+        ::close(fd);
         return false;
     }
     // Where no unnamed file can be made, a named one is, or says why not.
@@ -247,9 +246,9 @@ bool Output::commit(std::string* why) {
     }
     const int fd = ::fileno(f_);
     // An unnamed file is linked in through a descriptor of its own.
-    const int kept = unnamed_ >= 0 && !err ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
-    if (unnamed_ >= 0 && !err && kept < 0) err = errno;
-    unnamed_ = -1;
+    const int kept = unnamed_ && !err ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
+    if (unnamed_ && !err && kept < 0) err = errno;
+    unnamed_ = false;
     if (!err && replaces_) {
         // As sed -i: the owner and group where allowed, then the mode (a
         // change of owner clears the set-id bits).
@@ -304,7 +303,7 @@ void Output::abandon() {
     if (f_ && f_ != stdout) std::fclose(f_);
     if (f_ == stdout) std::fflush(stdout);
     f_ = nullptr;
-    unnamed_ = -1;  // closed with f_: nothing stays of it
+    unnamed_ = false;  // closed with f_: nothing stays of it
     if (!temp_.empty()) tmpguard::release(temp_, true);
     temp_.clear();
 }

@@ -73,7 +73,7 @@ private:
     std::string target_;  // as given, for messages
     std::string path_;    // where the temporary file is renamed to
     std::string temp_;
-    int unnamed_ = -1;      // f_'s descriptor when the file is unnamed
+    bool unnamed_ = false;  // f_ is a file without a name, linked in by commit
     bool direct_ = false;   // written into the target itself
     bool replaces_ = false; // a regular file is there: its mode and owner stay
     uid_t old_uid_ = 0;
