@@ -102,21 +102,30 @@ bool fill_template(std::string* t, int suffix_len) {
     return true;
 }
 
+// Makes a file under names from the template, one after another while make
+// finds the name taken (EEXIST): make's errno, or 0, with *t the last name.
+template <class Make>
+int under_new_name(std::string* t, int suffix_len, Make make) {
+    const std::string pattern = *t;
+    int err = EINVAL;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *t = pattern;
+        if (!fill_template(t, suffix_len)) break;
+        err = make(t->c_str());
+        if (err != EEXIST) break;
+    }
+    return err;
+}
+
 }  // namespace
 
 int create_guarded(std::string* path_template, int suffix_len, unsigned mode) {
-    const std::string pattern = *path_template;
     sigs::hold();
     int fd = -1;
-    int err = EINVAL;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *path_template = pattern;
-        if (!fill_template(path_template, suffix_len)) break;
-        fd = ::open(path_template->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                    static_cast<mode_t>(mode));
-        err = errno;
-        if (fd >= 0 || err != EEXIST) break;
-    }
+    const int err = under_new_name(path_template, suffix_len, [&](const char* path) {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
+        return fd >= 0 ? 0 : errno;
+    });
     if (fd >= 0) set_live(*path_template);
     sigs::release();  // a signal that came meanwhile now removes it
     errno = err;
@@ -124,15 +133,10 @@ int create_guarded(std::string* path_template, int suffix_len, unsigned mode) {
 }
 
 int link_guarded(const std::string& from, std::string* path_template) {
-    const std::string pattern = *path_template;
     sigs::hold();
-    int err = EINVAL;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *path_template = pattern;
-        if (!fill_template(path_template, 0)) break;
-        err = ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, path_template->c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-        if (err != EEXIST) break;
-    }
+    const int err = under_new_name(path_template, 0, [&](const char* path) {
+        return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    });
     if (err == 0) {
         register_once();
         g.handed_on.push_back(*path_template);
