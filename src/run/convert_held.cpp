@@ -23,7 +23,7 @@ struct Held {
 } held;
 constexpr std::size_t most_unnamed = 64;
 
-// Closes an unnamed output's descriptor, counted here.
+// An unnamed output leaves the count: whoever places or drops it closes it.
 void let_go(const outfile::Closed& c) {
     if (c.fd >= 0) --held.unnamed;
 }
