@@ -1,6 +1,7 @@
 // Pen motion and line commands: absolute and relative moves and draws, and
 // the mark.
 #include "commands/plot_state.h"
+#include "gfx/graphics.h"
 #include "run/reader.h"
 #include "screen/screen.h"
 
@@ -27,6 +28,19 @@ void move() {
         X_line(ps.xc, ps.yc, ps.xp, ps.yp, ps.ic, ps.ls);
         ps.xc = ps.xp;
         ps.yc = ps.yp;
+    }
+}
+
+// The same steps for a run of lines, with no call for each. A viewer closed
+// while a line is drawn ends the run after that line, as between lines.
+[[gnu::flatten]] void draw_pairs(const Pair* xy, int n) {
+    for (int i = 0; i < n; ++i) {
+        ps.xp = xy[i].x;
+        ps.yp = xy[i].y;
+        X_line(ps.xc, ps.yc, ps.xp, ps.yp, ps.ic, ps.ls);
+        ps.xc = ps.xp;
+        ps.yc = ps.yp;
+        if (gfx::viewer_closed()) return;
     }
 }
 

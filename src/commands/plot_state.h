@@ -4,6 +4,8 @@
 
 namespace pv {
 
+struct Pair;
+
 struct PlotState {
     double xc, yc;      // pen position, plot units
     std::int16_t ic;    // colour code of lines; 6 is pen 2
@@ -34,6 +36,9 @@ void speed();
 // Pen motion and lines.
 void move();
 void draw();
+// A run of draw lines of two numbers each (from read_pairs): what draw does
+// for each of them.
+void draw_pairs(const Pair* xy, int n);
 void rel_move();
 void rel_draw();
 void mark();

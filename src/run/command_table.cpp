@@ -36,4 +36,6 @@ Handler find_handler(signed char command) {
     return index.by_byte[static_cast<unsigned char>(command)];
 }
 
+RunHandler find_run_handler(signed char command) { return command == 'D' ? draw_pairs : nullptr; }
+
 }  // namespace pv

@@ -4,9 +4,14 @@
 
 namespace pv {
 
+struct Pair;
 using Handler = void (*)();
+using RunHandler = void (*)(const Pair* xy, int n);
 
 // The handler of a command byte, or null for a byte that selects nothing.
 Handler find_handler(signed char command);
+// The handler of a run of the command's lines of two numbers each (what its
+// handler does for each of them, in turn), or null for a command without one.
+RunHandler find_run_handler(signed char command);
 
 }  // namespace pv

@@ -19,23 +19,24 @@ inline unsigned commas_in(Chunk c) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(','))));
 }
 inline unsigned commas16(const unsigned char* p) { return commas_in(load16(p)); }
-// Bit i set for each of the 16 bytes at p below 0x20.
-inline unsigned controls16(const unsigned char* p) {
-    const Chunk x = load16(p);
+// Bit i set for each of the 16 bytes of x, or at p, below 0x20.
+inline unsigned controls_in(Chunk x) {
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x)));
 }
-// Bits for each of the 16 bytes at p: the digits, the points and the commas.
+inline unsigned controls16(const unsigned char* p) { return controls_in(load16(p)); }
+// Bits for each of the 16 bytes of x, or at p: the digits, the points and
+// the commas.
 struct Marks {
     unsigned digits, points, commas;
 };
-inline Marks marks16(const unsigned char* p) {
-    const Chunk x = load16(p);
+inline Marks marks_in(Chunk x) {
     const Chunk v = _mm_sub_epi8(x, _mm_set1_epi8('0'));
     const auto mask = [](Chunk c) { return static_cast<unsigned>(_mm_movemask_epi8(c)); };
     return {mask(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v)),
             mask(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))), mask(_mm_cmpeq_epi8(x, _mm_set1_epi8(',')))};
 }
+inline Marks marks16(const unsigned char* p) { return marks_in(load16(p)); }
 #else
 struct Chunk {
     unsigned char b[16];
@@ -52,23 +53,25 @@ inline unsigned commas_in(Chunk c) {
     return m;
 }
 inline unsigned commas16(const unsigned char* p) { return commas_in(load16(p)); }
-inline unsigned controls16(const unsigned char* p) {
+inline unsigned controls_in(Chunk c) {
     unsigned m = 0;
-    for (unsigned i = 0; i < 16; ++i) m |= unsigned{p[i] < 0x20} << i;
+    for (unsigned i = 0; i < 16; ++i) m |= unsigned{c.b[i] < 0x20} << i;
     return m;
 }
+inline unsigned controls16(const unsigned char* p) { return controls_in(load16(p)); }
 struct Marks {
     unsigned digits, points, commas;
 };
-inline Marks marks16(const unsigned char* p) {
+inline Marks marks_in(Chunk c) {
     Marks m{0, 0, 0};
     for (unsigned i = 0; i < 16; ++i) {
-        m.digits |= unsigned{p[i] >= '0' && p[i] <= '9'} << i;
-        m.points |= unsigned{p[i] == '.'} << i;
-        m.commas |= unsigned{p[i] == ','} << i;
+        m.digits |= unsigned{c.b[i] >= '0' && c.b[i] <= '9'} << i;
+        m.points |= unsigned{c.b[i] == '.'} << i;
+        m.commas |= unsigned{c.b[i] == ','} << i;
     }
     return m;
 }
+inline Marks marks16(const unsigned char* p) { return marks_in(load16(p)); }
 #endif
 
 }  // namespace pv::chunks

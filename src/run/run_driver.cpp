@@ -3,11 +3,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "host/command_file.h"
@@ -26,12 +28,27 @@
 namespace pv {
 
 bool run_lines(void (*tick)()) {
+    Pair run[64];
+    constexpr std::uint32_t tick_every = 0x10000;
     for (std::uint32_t n = 1;; ++n) {
         const ReadResult r = read_next();  // read_line, get_cmd and get_arg in one pass
         if (r != ReadResult::line) return r == ReadResult::end;
-        if (Handler h = find_handler(comand)) h();
+        const signed char c = comand;
+        if (Handler h = find_handler(c)) h();
         if (gfx::viewer_closed()) return true;
-        if (tick && (n & 0xFFFFu) == 0) tick();
+        if (tick && n % tick_every == 0) tick();
+        // The lines after it that repeat its command with two numbers each,
+        // as a curve's do, are read and handled in runs: the same work with
+        // no call for each line. A run ends where tick comes.
+        const RunHandler rh = find_run_handler(c);
+        if (!rh) continue;
+        while (const int k = read_pairs(c, run, static_cast<int>(std::min<std::uint32_t>(
+                                                   std::size(run), tick_every - n % tick_every)))) {
+            rh(run, k);
+            n += static_cast<std::uint32_t>(k);
+            if (gfx::viewer_closed()) return true;
+            if (tick && n % tick_every == 0) tick();
+        }
     }
 }
 

@@ -39,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fputs("fuzz_run: the reader layers differ\n", stderr);
         std::abort();
     }
+    for (const int most : {1, 5, 64})
+        if (layers::first_run_difference(bytes, most) >= 0) {
+            std::fputs("fuzz_run: a run of pair lines is read unlike the plain layer\n", stderr);
+            std::abort();
+        }
     if (!layers::same_screens(bytes)) {
         std::fputs("fuzz_run: the reader layers draw different screens\n", stderr);
         std::abort();

@@ -2,7 +2,8 @@
 // get_cmd, get_arg, the conversions of a text) and the one-pass reader with
 // the slot conversions the handlers use. Each runs a command file from the
 // program-start state and records, after every line, what a handler can see;
-// the screens of whole runs through either layer are compared too.
+// the screens of whole runs through either layer are compared too, and the
+// runs of pair lines the run driver reads are checked against the plain layer.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -105,6 +106,44 @@ inline long first_difference(const std::string& bytes, std::FILE* f = nullptr) {
     for (std::size_t i = 0; i < n; ++i)
         if (!(plain[i] == fast[i])) return static_cast<long>(i);
     return plain.size() == fast.size() ? -1 : static_cast<long>(n);
+}
+
+// The one-pass layer as the run driver reads: after each line, runs of the
+// lines that repeat its command with two numbers each (read_pairs, at most
+// most at a time). A line inside a run shows only its command and its two
+// numbers, which must be the plain layer's; the reader after a run must be
+// as the plain layer leaves it after the run's last line. Index of the first
+// line seen differently, or -1.
+inline long first_run_difference(const std::string& bytes, int most, std::FILE* f = nullptr) {
+    const std::vector<Seen> plain = read_all(bytes, false, f);
+    pv::reset_reader();
+    if (f) {
+        std::rewind(f);
+        pv::open_source(f);
+    } else {
+        pv::open_source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    }
+    const auto same_bits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::vector<pv::Pair> run(static_cast<std::size_t>(most));
+    std::size_t i = 0;
+    for (;;) {
+        const pv::ReadResult r = pv::read_next();
+        if (i == plain.size() || !(seen_now(r, true) == plain[i])) return static_cast<long>(i);
+        ++i;
+        if (r != pv::ReadResult::line) return i == plain.size() ? -1 : static_cast<long>(i);
+        const signed char c = pv::comand;
+        while (const int k = pv::read_pairs(c, run.data(), most)) {
+            for (int j = 0; j < k; ++j, ++i) {
+                if (i == plain.size()) return static_cast<long>(i);
+                const Seen& p = plain[i];
+                const pv::Pair xy = run[static_cast<std::size_t>(j)];
+                if (p.result != pv::ReadResult::line || p.comand != c || p.n_arg != 2 ||
+                    !same_bits(p.field_double[0], xy.x) || !same_bits(p.field_double[1], xy.y))
+                    return static_cast<long>(i);
+            }
+            if (!(seen_now(pv::ReadResult::line, true) == plain[i - 1])) return static_cast<long>(i - 1);
+        }
+    }
 }
 
 // Page breaks answered at once with Return, so that "/" neither blocks nor
