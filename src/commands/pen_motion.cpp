@@ -1,7 +1,6 @@
 // Pen motion and line commands: absolute and relative moves and draws, and
 // the mark.
 #include "commands/plot_state.h"
-#include "gfx/graphics.h"
 #include "run/reader.h"
 #include "screen/screen.h"
 
@@ -31,17 +30,12 @@ void move() {
     }
 }
 
-// The same steps for a run of lines, with no call for each. A viewer closed
+// The same steps for a run of lines, drawn as one polyline. A viewer closed
 // while a line is drawn ends the run after that line, as between lines.
-[[gnu::flatten]] void draw_pairs(const Pair* xy, int n) {
-    for (int i = 0; i < n; ++i) {
-        ps.xp = xy[i].x;
-        ps.yp = xy[i].y;
-        X_line(ps.xc, ps.yc, ps.xp, ps.yp, ps.ic, ps.ls);
-        ps.xc = ps.xp;
-        ps.yc = ps.yp;
-        if (gfx::viewer_closed()) return;
-    }
+void draw_pairs(const PlotPoint* xy, int n) {
+    const PlotPoint last = xy[X_polyline(ps.xc, ps.yc, xy, n, ps.ic, ps.ls) - 1];
+    ps.xp = ps.xc = last.x;
+    ps.yp = ps.yc = last.y;
 }
 
 void rel_move() {

@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
-namespace pv {
+#include "screen/plot_point.h"
 
-struct Pair;
+namespace pv {
 
 struct PlotState {
     double xc, yc;      // pen position, plot units
@@ -38,7 +38,7 @@ void move();
 void draw();
 // A run of draw lines of two numbers each (from read_pairs): what draw does
 // for each of them.
-void draw_pairs(const Pair* xy, int n);
+void draw_pairs(const PlotPoint* xy, int n);
 void rel_move();
 void rel_draw();
 void mark();

@@ -1,12 +1,12 @@
 // The command table: the one place where a command byte is bound to its
 // handler.
 #pragma once
+#include "screen/plot_point.h"
 
 namespace pv {
 
-struct Pair;
 using Handler = void (*)();
-using RunHandler = void (*)(const Pair* xy, int n);
+using RunHandler = void (*)(const PlotPoint* xy, int n);
 
 // The handler of a command byte, or null for a byte that selects nothing.
 Handler find_handler(signed char command);

@@ -256,7 +256,7 @@ void take_apart(const unsigned char* t, const unsigned char* const end) {
 // a line feed, or a carriage return and a line feed as DOS wrote them (the
 // carriage return is dropped). The values are those of split_numbers.
 struct PairLine {
-    Pair xy;
+    PlotPoint xy;
     unsigned comma;   // index of the comma
     unsigned end;     // index of the line feed in the text the line gives
     unsigned length;  // bytes the line takes in the window
@@ -307,7 +307,7 @@ void take_pair(const unsigned char* p, const PairLine& l) {
 
 }  // namespace
 
-int read_pairs(signed char cmd, Pair* xy, int most) {
+int read_pairs(signed char cmd, PlotPoint* xy, int most) {
     const unsigned char* p = src.pos;
     const unsigned char* last = nullptr;
     PairLine line, at_last;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "screen/plot_point.h"
+
 namespace pv {
 
 constexpr int n_slots = 20;
@@ -68,17 +70,13 @@ ReadResult read_line();
 // the slots and n_arg as read_line, get_cmd and (when argument text remains)
 // get_arg would; the line buffer a is not kept.
 ReadResult read_next();
-// Two numbers of a line, as a line to a point gives them.
-struct Pair {
-    double x, y;
-};
 // Reads a run of the commonest lines: while the next line is the command
 // byte cmd, two numbers of at most 7 digits (five of them decimals) with a
 // comma between them and the line's end, all within 16 bytes, up to most of
 // them, their numbers into xy. The reader is then as read_next leaves it
 // after the last one. Returns how many; 0 when the next line has another
 // shape (read_next reads it).
-int read_pairs(signed char cmd, Pair* xy, int most);
+int read_pairs(signed char cmd, PlotPoint* xy, int most);
 // errno of the read error, when read_line returned error.
 int read_error();
 

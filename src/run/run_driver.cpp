@@ -28,7 +28,7 @@
 namespace pv {
 
 bool run_lines(void (*tick)()) {
-    Pair run[64];
+    PlotPoint run[64];
     constexpr std::uint32_t tick_every = 0x10000;
     for (std::uint32_t n = 1;; ++n) {
         const ReadResult r = read_next();  // read_line, get_cmd and get_arg in one pass

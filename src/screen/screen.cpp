@@ -192,4 +192,39 @@ std::int16_t X_line(double x1, double y1, double x2, double y2, std::int16_t col
     return 0;
 }
 
+[[gnu::flatten]] int X_polyline(double x, double y, const PlotPoint* to, int n, std::int16_t colour_code,
+                                std::int16_t line_type) {
+    X_line(x, y, to[0].x, to[0].y, colour_code, line_type);
+    if (gfx::viewer_closed()) return 1;
+    if (line_hook || screen_off) {
+        for (int i = 1; i < n; ++i) {
+            X_line(to[i - 1].x, to[i - 1].y, to[i].x, to[i].y, colour_code, line_type);
+            if (gfx::viewer_closed()) return i + 1;
+        }
+        return n;
+    }
+    // Drawn on the screen alone, in one colour, each line starting where the
+    // one before ended: the end's pixel is kept here rather than compared
+    // and stored again for each line.
+    EndPixel end = last_end;
+    int i = 1;
+    for (; i < n; ++i) {
+        const EndPixel start = end;
+        if (to[i].x == start.x && to[i].y == start.y) {
+            end.x = to[i].x;
+            end.y = to[i].y;
+            if (start.ok) gfx::line(start.col, start.row, start.col, start.row);
+        } else {
+            end = pixel_of(to[i].x, to[i].y);
+            if (start.ok && end.ok) gfx::line(start.col, start.row, end.col, end.row);
+        }
+        if (gfx::viewer_closed()) {
+            ++i;
+            break;
+        }
+    }
+    last_end = end;
+    return i;
+}
+
 }  // namespace pv

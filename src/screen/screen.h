@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "screen/plot_point.h"
+
 namespace pv {
 
 std::int16_t init_graph();
@@ -19,6 +21,11 @@ std::int16_t int_y(double y);
 
 std::int16_t X_line(double x1, double y1, double x2, double y2, std::int16_t colour_code,
                     std::int16_t line_type);
+// Lines from (x, y) through the n points (n > 0), as X_line from each point to
+// the next; once the viewer is closed, it stops after the line being drawn.
+// Returns how many lines were drawn.
+int X_polyline(double x, double y, const PlotPoint* to, int n, std::int16_t colour_code,
+               std::int16_t line_type);
 
 // A recorder of the pages a run makes without showing them (the convert
 // mode). line gets every line of X_line in plot units, after its colour is

@@ -124,7 +124,7 @@ inline long first_run_difference(const std::string& bytes, int most, std::FILE* 
         pv::open_source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     }
     const auto same_bits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    std::vector<pv::Pair> run(static_cast<std::size_t>(most));
+    std::vector<pv::PlotPoint> run(static_cast<std::size_t>(most));
     std::size_t i = 0;
     for (;;) {
         const pv::ReadResult r = pv::read_next();
@@ -136,7 +136,7 @@ inline long first_run_difference(const std::string& bytes, int most, std::FILE* 
             for (int j = 0; j < k; ++j, ++i) {
                 if (i == plain.size()) return static_cast<long>(i);
                 const Seen& p = plain[i];
-                const pv::Pair xy = run[static_cast<std::size_t>(j)];
+                const pv::PlotPoint xy = run[static_cast<std::size_t>(j)];
                 if (p.result != pv::ReadResult::line || p.comand != c || p.n_arg != 2 ||
                     !same_bits(p.field_double[0], xy.x) || !same_bits(p.field_double[1], xy.y))
                     return static_cast<long>(i);
