@@ -123,24 +123,25 @@ const unsigned char* copy_to_comma(char* slot, const unsigned char* t, const uns
     }
 }
 
+// The low i bytes of a word set, for i from 0 to 8.
+constexpr std::uint64_t bytes_below[9] = {
+    0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ull};
+
 // The value of the field of length bytes at f that holds the point bits
 // point (relative to the field, at most one of them) and only digits
 // otherwise: 1 to 7 digits with at most five decimals, or false.
 [[gnu::always_inline]] inline bool field_value(const unsigned char* f, unsigned length, unsigned point,
                                                double* v) {
-    if (point & (point - 1)) return false;
+    // Without a point, the digits end where the point would stand.
+    const unsigned at = point ? static_cast<unsigned>(std::countr_zero(point)) : length;
     const unsigned digits = length - (point ? 1 : 0);
-    if (digits - 1 > 6) return false;  // 1 to 7 digits
-    std::uint64_t x = digit_values(load_word(f));
-    unsigned fraction = 0;
-    if (point) {
-        const auto at = static_cast<unsigned>(std::countr_zero(point));
-        fraction = length - at - 1;
-        if (fraction > max_double_decimals) return false;
-        const std::uint64_t keep = (std::uint64_t{1} << (8 * at)) - 1;
-        x = (x & keep) | ((x >> 8) & ~keep);
-    }
-    *v = static_cast<double>(digits_number(x, 8 * digits));
+    const unsigned fraction = digits - at;
+    if ((point & (point - 1)) || digits - 1 > 6 || fraction > max_double_decimals) return false;
+    // The point taken out: the bytes after it move down by one (the bytes
+    // beyond the digits fall out in digits_number).
+    const std::uint64_t x = digit_values(load_word(f));
+    const std::uint64_t keep = bytes_below[at];
+    *v = static_cast<double>(digits_number((x & keep) | ((x >> 8) & ~keep), 8 * digits));
     if (fraction) *v /= pow10_double[fraction];
     return true;
 }
@@ -307,7 +308,9 @@ void take_pair(const unsigned char* p, const PairLine& l) {
 
 }  // namespace
 
-int read_pairs(signed char cmd, PlotPoint* xy, int most) {
+// Kept out of the run driver's loop: inlined there, the line's values would
+// not fit in the registers beside the loop's own.
+[[gnu::noinline]] int read_pairs(signed char cmd, PlotPoint* xy, int most) {
     const unsigned char* p = src.pos;
     const unsigned char* last = nullptr;
     PairLine line, at_last;

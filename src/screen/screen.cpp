@@ -1,6 +1,7 @@
 // Screen start-up, page frame, page break, plot-to-pixel mapping and X_line.
 #include "screen/screen.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -106,8 +107,10 @@ inline std::int32_t quick_pixel(double b) {
     if (!(b > -1048576.0 && b < 1048576.0)) return undecided;
     const auto k = static_cast<std::int64_t>(b);
     const double f = b - static_cast<double>(k);  // exact, between -1 and 1
-    const double d = f < 0 ? -f : f;
-    if (!(d > 0x1p-28 && d < 1.0 - 0x1p-28)) return undecided;
+    // |f| further than 2^-28 from 0 and from 1, in one test: |f| - 0.5 is
+    // exact from 0.25 up, and below it rounds no further than to the bound,
+    // so no value passes that the exact test would refuse.
+    if (!(std::fabs(std::fabs(f) - 0.5) < 0.5 - 0x1p-28)) return undecided;
     return low_16(k);
 }
 
