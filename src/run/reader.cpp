@@ -6,28 +6,19 @@
 
 #include "run/reader.h"
 #include "run/reader_chunks.h"
+#include "run/reader_pairs.h"
 #include "run/reader_source.h"
 #include "run/reader_words.h"
 
 namespace pv {
+
+FieldNumbers fields;
 
 namespace {
 
 using namespace chunks;
 using namespace words;
 
-// Bytes readable from the start of a piece: its 79 bytes, and 16 more, as the
-// searches and copies go 16 bytes at a time and may pass the text's end.
-constexpr std::ptrdiff_t piece_room = 96;
-
-
-// The short numbers the one-pass split found at the start of its fields, by
-// slot: known, and then the value rounded to a double.
-struct FieldNumbers {
-    double value[n_slots];
-    bool known[n_slots];
-};
-FieldNumbers fields;
 
 // Reads the number at the start of the field text [p, end) byte by byte,
 // keeps its value for slot k when it is short (at most 7 digits, at most
@@ -122,10 +113,6 @@ const unsigned char* copy_to_comma(char* slot, const unsigned char* t, const uns
         }
     }
 }
-
-// The low i bytes of a word set, for i from 0 to 8.
-constexpr std::uint64_t bytes_below[9] = {
-    0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ull};
 
 // The value of the field of length bytes at f that holds the point bits
 // point (relative to the field, at most one of them) and only digits
@@ -251,80 +238,7 @@ void take_apart(const unsigned char* t, const unsigned char* const end) {
     if (comand == 'P' || !split_numbers(t, end, &n_arg)) n_arg = split(t, end);
 }
 
-// A line of the commonest shape, found from the one load of its first 16
-// bytes: a command byte other than a space or P, two short numbers with one
-// comma between them, and the line's end, all within those bytes. The end is
-// a line feed, or a carriage return and a line feed as DOS wrote them (the
-// carriage return is dropped). The values are those of split_numbers.
-struct PairLine {
-    PlotPoint xy;
-    unsigned comma;   // index of the comma
-    unsigned end;     // index of the line feed in the text the line gives
-    unsigned length;  // bytes the line takes in the window
-};
-
-[[gnu::always_inline]] inline bool pair_line(const unsigned char* p, PairLine* out) {
-    const Chunk c = load16(p);
-    const unsigned controls = controls_in(c);
-    if (controls == 0) return false;
-    const auto j = static_cast<unsigned>(std::countr_zero(controls));
-    unsigned length = j + 1;
-    if (p[j] != '\n') {
-        if (p[j] != '\r' || p[j + 1] != '\n') return false;
-        ++length;
-    }
-    if (p[0] == ' ' || p[0] == 'P') return false;
-    const Marks m = marks_in(c);
-    const unsigned body = ((1u << j) - 1) & ~1u;  // the bytes between the command and the end
-    const unsigned ends = m.commas & body;
-    if ((body & ~(m.digits | m.points | m.commas)) || ends == 0 || (ends & (ends - 1))) return false;
-    const auto comma = static_cast<unsigned>(std::countr_zero(ends));
-    const unsigned points = m.points & body;
-    if (!field_value(p + 1, comma - 1, (points & (ends - 1)) >> 1, &out->xy.x) ||
-        !field_value(p + comma + 1, j - 1 - comma, points >> (comma + 1), &out->xy.y))
-        return false;
-    out->comma = comma;
-    out->end = j;
-    out->length = length;
-    return true;
-}
-
-// Leaves the reader as after the pair line at p: the command byte, the two
-// slots (the second keeps the line feed) and their numbers.
-void take_pair(const unsigned char* p, const PairLine& l) {
-    src.pos = p + l.length;
-    comand = static_cast<signed char>(p[0]);
-    store16(arg[0], load16(p + 1));
-    arg[0][l.comma - 1] = 0;
-    char* const second = arg[1];
-    store16(second, load16(p + l.comma + 1));
-    second[l.end - l.comma - 1] = '\n';  // in place of a carriage return
-    second[l.end - l.comma] = 0;
-    fields.value[0] = l.xy.x;
-    fields.value[1] = l.xy.y;
-    fields.known[0] = fields.known[1] = true;
-    n_arg = 2;
-}
-
 }  // namespace
-
-// Kept out of the run driver's loop: inlined there, the line's values would
-// not fit in the registers beside the loop's own.
-[[gnu::noinline]] int read_pairs(signed char cmd, PlotPoint* xy, int most) {
-    const unsigned char* p = src.pos;
-    const unsigned char* last = nullptr;
-    PairLine line, at_last;
-    int k = 0;
-    while (k < most && src.end - p >= piece_room && static_cast<signed char>(*p) == cmd &&
-           pair_line(p, &line)) {
-        xy[k++] = line.xy;
-        last = p;
-        at_last = line;
-        p += line.length;
-    }
-    if (last) take_pair(last, at_last);
-    return k;
-}
 
 ReadResult read_next() {
     // A lone line feed, such as the one after a full 79-byte piece, is a
@@ -341,10 +255,7 @@ ReadResult read_next() {
     // apart where it lies.
     if (src.end - src.pos >= piece_room) {
         const unsigned char* const p = src.pos;
-        if (PairLine l; pair_line(p, &l)) {
-            take_pair(p, l);
-            return ReadResult::line;
-        }
+        if (take_pair_line(p)) return ReadResult::line;
         const std::ptrdiff_t j = first_control(p);
         // A full piece whose text after the command byte holds no comma, as
         // a comment or junk line gives: that text is the one slot, copied

@@ -44,6 +44,8 @@ double field_double(int k);
 // Forgets the numbers the one-pass reader converted (the plain split and a
 // reset write slots without them).
 void forget_field_numbers();
+// Forgets the layout of pair lines the one-pass reader keeps (a reset).
+void forget_pair_layout();
 
 // Powers of ten exact in a 64-bit significand: 10^27 = 2^27 * 5^27 and
 // 5^27 < 2^64.

@@ -22,6 +22,7 @@ void reset_reader() {
     comand = 0;
     n_arg = 0;
     forget_field_numbers();
+    forget_pair_layout();
 }
 
 ReadResult read_line() {

@@ -27,14 +27,23 @@ inline std::uint64_t nondigits(std::uint64_t x) {
     constexpr std::uint64_t lows7 = 0x7F7F7F7F7F7F7F7Fu;
     return (x | ((x & lows7) + ones * (0x80 - 10))) & highs;
 }
-// The number written by the digit values in the low bits bits of x (8 to 64
-// in steps of 8).
-inline std::uint64_t digits_number(std::uint64_t x, unsigned bits) {
-    x <<= 64 - bits;  // leading zero digits fill the low bytes
+// The low i bytes of a word set, for i from 0 to 8.
+inline constexpr std::uint64_t bytes_below[9] = {
+    0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ull};
+
+// The number written by the digit values in the high bytes of x, with zero
+// bytes below them.
+inline std::uint64_t digits_number_high(std::uint64_t x) {
     x = x * 10 + (x >> 8);
     constexpr std::uint64_t pair_mask = 0x000000FF000000FFu;
     return ((x & pair_mask) * (100 + (1000000ull << 32)) +
             ((x >> 16) & pair_mask) * (1 + (10000ull << 32))) >> 32;
+}
+
+// The number written by the digit values in the low bits bits of x (8 to 64
+// in steps of 8).
+inline std::uint64_t digits_number(std::uint64_t x, unsigned bits) {
+    return digits_number_high(x << (64 - bits));  // leading zero digits fill the low bytes
 }
 
 // A short number: at most 7 digits with at most one point, optionally after

@@ -133,6 +133,13 @@ TEST(ReaderLayers, RunsOfPairLinesAreSeenAsThePlainLayer) {
     for (const char* end : {"\n", "\r\n"})
         for (const char* line : {"D1.23456,12345.6", "D12.3456,12345.6", "D1234567,1234567", "D1,1234567."})
             files.push_back("M0,0\n" + std::string(line) + end + line + end + "D1,2" + end);
+    // Lines that begin with a byte below 0x20, the first of a file or after
+    // pair lines, where a pair line's checks begin at its end.
+    for (const char c : {'\0', '\x01', '\t', '\r', '\x1a'}) {
+        const std::string odd = std::string(1, c) + "1,2\n";
+        files.push_back(odd + "D1,2\n" + odd + std::string(200, '5'));
+        files.push_back("D1,2\nD3,4\n" + odd + "D5,6\n" + std::string(200, '5'));
+    }
     for (const std::string& bytes : files)
         for (const int most : {1, 3, 64}) {
             const long d = layers::first_run_difference(bytes, most);
