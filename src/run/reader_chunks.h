@@ -1,6 +1,7 @@
-// 16-byte loads, stores and bit masks (commas, control bytes, digits, points)
-// for the one-pass reader. Relies on SSE2 where the compiler offers it, a byte
-// loop otherwise; the caller keeps 16 bytes readable at every address it passes.
+// 16-byte loads, stores and bit masks (commas, control bytes, digits, points,
+// bytes equal to a template's) for the one-pass reader. Relies on SSE2 where
+// the compiler offers it, a byte loop otherwise; the caller keeps 16 bytes
+// readable at every address it passes.
 #pragma once
 #include <cstring>
 
@@ -37,6 +38,15 @@ inline Marks marks_in(Chunk x) {
             mask(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))), mask(_mm_cmpeq_epi8(x, _mm_set1_epi8(',')))};
 }
 inline Marks marks16(const unsigned char* p) { return marks_in(load16(p)); }
+// Bits for each of the 16 bytes of x that is a digit, and that equals the
+// byte of t at its place.
+inline unsigned digits_in(Chunk x) {
+    const Chunk v = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v)));
+}
+inline unsigned equal_in(Chunk x, Chunk t) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, t)));
+}
 #else
 struct Chunk {
     unsigned char b[16];
@@ -72,6 +82,16 @@ inline Marks marks_in(Chunk c) {
     return m;
 }
 inline Marks marks16(const unsigned char* p) { return marks_in(load16(p)); }
+inline unsigned digits_in(Chunk x) {
+    unsigned m = 0;
+    for (unsigned i = 0; i < 16; ++i) m |= unsigned{x.b[i] >= '0' && x.b[i] <= '9'} << i;
+    return m;
+}
+inline unsigned equal_in(Chunk x, Chunk t) {
+    unsigned m = 0;
+    for (unsigned i = 0; i < 16; ++i) m |= unsigned{x.b[i] == t.b[i]} << i;
+    return m;
+}
 #endif
 
 }  // namespace pv::chunks

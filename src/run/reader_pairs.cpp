@@ -2,7 +2,8 @@
 // command byte, two short numbers with a comma between them and the line's
 // end, all within 16 bytes. Relies on reader_chunks.h and reader_words.h.
 // Where a line's parts lie is checked once and kept for the lines laid out
-// alike, as a curve's mostly are; the conversions are split_numbers'.
+// alike, as a curve's mostly are, which are then told by comparing their
+// bytes with a template; the conversions are split_numbers'.
 #include "run/reader_pairs.h"
 
 #include <bit>
@@ -19,14 +20,17 @@ namespace {
 using namespace chunks;
 using namespace words;
 
-// Where a pair line's parts lie. The key: the index of its first byte below
-// 0x20, that byte (a line feed, or a carriage return before the line feed,
-// which is dropped), and the points and the comma among the bytes between
-// the command and the end. The rest follows from the key.
+// Where a pair line's parts lie: its end (its first byte below 0x20, a line
+// feed, or a carriage return before the line feed, which is dropped), its
+// comma and its points. A line is laid out alike when it has digits where
+// the digit bits are and the template's bytes (the points, the comma and the
+// end byte) where the mark bits are.
 struct Layout {
-    unsigned end = 16;  // 16 until a pair line is found: no line's end lies there
+    unsigned digit_bits = ~0u;  // with no layout yet, more bits than a line has
+    unsigned mark_bits = 0;
+    Chunk marks_template{};
+    unsigned end = 0;  // index of the end byte
     unsigned char end_byte = 0;
-    unsigned points = 0, commas = 0;
     unsigned comma = 0;   // index of the comma
     unsigned length = 0;  // bytes the line takes in the window
     struct Field {
@@ -62,8 +66,6 @@ bool field_layout(unsigned start, unsigned length, unsigned point, Layout::Field
     Layout l;
     l.end = end;
     l.end_byte = p[end];
-    l.points = points;
-    l.commas = commas;
     if (l.end_byte == '\n') l.length = end + 1;
     else if (l.end_byte == '\r' && p[end + 1] == '\n') l.length = end + 2;
     else return false;
@@ -72,11 +74,17 @@ bool field_layout(unsigned start, unsigned length, unsigned point, Layout::Field
     if (!field_layout(1, l.comma - 1, (points & (commas - 1)) >> 1, &l.field[0]) ||
         !field_layout(l.comma + 1, end - 1 - l.comma, points >> (l.comma + 1), &l.field[1]))
         return false;
+    l.mark_bits = points | commas | 1u << end;
+    l.digit_bits = (((1u << end) - 1) & ~1u) & ~l.mark_bits;
+    unsigned char t[16] = {};
+    for (unsigned i = 0; i <= end; ++i)
+        if (l.mark_bits >> i & 1) t[i] = p[i];
+    l.marks_template = load16(t);
     layout = l;
     return true;
 }
 
-double field_number(const unsigned char* p, const Layout::Field& f) {
+[[gnu::always_inline]] inline double field_number(const unsigned char* p, const Layout::Field& f) {
     const std::uint64_t x = digit_values(load_word(p + f.start));
     const std::uint64_t digits = (x & f.keep) | ((x >> 8) & ~f.keep);  // the point taken out
     double v = static_cast<double>(digits_number_high(digits << f.shift));
@@ -84,10 +92,19 @@ double field_number(const unsigned char* p, const Layout::Field& f) {
     return v;
 }
 
-// The numbers of the pair line at p (its command byte neither a space nor P),
-// or false with the kept layout unchanged; when true, the layout is the line's.
+// The numbers of the pair line at p (its command byte neither a space nor P,
+// nor below 0x20), or false with the kept layout unchanged; when true, the
+// layout is the line's.
 [[gnu::always_inline]] inline bool pair_at(const unsigned char* p, PlotPoint* xy) {
     const Chunk c = load16(p);
+    const unsigned laid_out =
+        (digits_in(c) & layout.digit_bits) | (equal_in(c, layout.marks_template) & layout.mark_bits);
+    if (laid_out == (layout.digit_bits | layout.mark_bits) &&
+        (layout.end_byte != '\r' || p[layout.end + 1] == '\n')) {
+        xy->x = field_number(p, layout.field[0]);
+        xy->y = field_number(p, layout.field[1]);
+        return true;
+    }
     const unsigned controls = controls_in(c);
     if (controls == 0) return false;
     const auto end = static_cast<unsigned>(std::countr_zero(controls));
@@ -95,10 +112,7 @@ double field_number(const unsigned char* p, const Layout::Field& f) {
     const Marks m = marks_in(c);
     if (body & ~(m.digits | m.points | m.commas)) return false;
     const unsigned points = m.points & body, commas = m.commas & body;
-    if (end != layout.end || points != layout.points || commas != layout.commas ||
-        p[end] != layout.end_byte || (layout.end_byte == '\r' && p[end + 1] != '\n')) {
-        if (!find_layout(p, end, points, commas)) return false;
-    }
+    if (!find_layout(p, end, points, commas)) return false;
     xy->x = field_number(p, layout.field[0]);
     xy->y = field_number(p, layout.field[1]);
     return true;
@@ -128,7 +142,7 @@ void forget_pair_layout() { layout = Layout{}; }
 
 bool take_pair_line(const unsigned char* p) {
     PlotPoint xy;
-    if (p[0] == ' ' || p[0] == 'P' || !pair_at(p, &xy)) return false;
+    if (p[0] < 0x20 || p[0] == ' ' || p[0] == 'P' || !pair_at(p, &xy)) return false;
     take_pair(p, xy);
     return true;
 }
@@ -136,7 +150,7 @@ bool take_pair_line(const unsigned char* p) {
 // Kept out of the run driver's loop: inlined there, the line's values would
 // not fit in the registers beside the loop's own.
 [[gnu::noinline]] int read_pairs(signed char cmd, PlotPoint* xy, int most) {
-    if (cmd == ' ' || cmd == 'P') return 0;
+    if (static_cast<unsigned char>(cmd) <= ' ' || cmd == 'P') return 0;
     const unsigned char* p = src.pos;
     int k = 0;
     while (k < most && src.end - p >= piece_room && static_cast<signed char>(*p) == cmd &&
