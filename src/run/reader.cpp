@@ -119,16 +119,19 @@ const unsigned char* copy_to_comma(char* slot, const unsigned char* t, const uns
 // otherwise: 1 to 7 digits with at most five decimals, or false.
 [[gnu::always_inline]] inline bool field_value(const unsigned char* f, unsigned length, unsigned point,
                                                double* v) {
-    // Without a point, the digits end where the point would stand.
-    const unsigned at = point ? static_cast<unsigned>(std::countr_zero(point)) : length;
+    if (point & (point - 1)) return false;
     const unsigned digits = length - (point ? 1 : 0);
-    const unsigned fraction = digits - at;
-    if ((point & (point - 1)) || digits - 1 > 6 || fraction > max_double_decimals) return false;
-    // The point taken out: the bytes after it move down by one (the bytes
-    // beyond the digits fall out in digits_number).
-    const std::uint64_t x = digit_values(load_word(f));
-    const std::uint64_t keep = bytes_below[at];
-    *v = static_cast<double>(digits_number((x & keep) | ((x >> 8) & ~keep), 8 * digits));
+    if (digits - 1 > 6) return false;  // 1 to 7 digits
+    std::uint64_t x = digit_values(load_word(f));
+    unsigned fraction = 0;
+    if (point) {
+        const auto at = static_cast<unsigned>(std::countr_zero(point));
+        fraction = length - at - 1;
+        if (fraction > max_double_decimals) return false;
+        const std::uint64_t keep = bytes_below[at];
+        x = (x & keep) | ((x >> 8) & ~keep);
+    }
+    *v = static_cast<double>(digits_number(x, 8 * digits));
     if (fraction) *v /= pow10_double[fraction];
     return true;
 }
@@ -255,7 +258,6 @@ ReadResult read_next() {
     // apart where it lies.
     if (src.end - src.pos >= piece_room) {
         const unsigned char* const p = src.pos;
-        if (take_pair_line(p)) return ReadResult::line;
         const std::ptrdiff_t j = first_control(p);
         // A full piece whose text after the command byte holds no comma, as
         // a comment or junk line gives: that text is the one slot, copied

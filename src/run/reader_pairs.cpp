@@ -76,10 +76,7 @@ bool field_layout(unsigned start, unsigned length, unsigned point, Layout::Field
         return false;
     l.mark_bits = points | commas | 1u << end;
     l.digit_bits = (((1u << end) - 1) & ~1u) & ~l.mark_bits;
-    unsigned char t[16] = {};
-    for (unsigned i = 0; i <= end; ++i)
-        if (l.mark_bits >> i & 1) t[i] = p[i];
-    l.marks_template = load16(t);
+    l.marks_template = load16(p);  // only its bytes at the mark bits count
     layout = l;
     return true;
 }
@@ -92,15 +89,21 @@ bool field_layout(unsigned start, unsigned length, unsigned point, Layout::Field
     return v;
 }
 
+// Whether the line at p, whose first 16 bytes are c, is laid out as the
+// layout kept (its command byte aside).
+[[gnu::always_inline]] inline bool laid_out(const unsigned char* p, Chunk c) {
+    const unsigned alike =
+        (digits_in(c) & layout.digit_bits) | (equal_in(c, layout.marks_template) & layout.mark_bits);
+    return alike == (layout.digit_bits | layout.mark_bits) &&
+           (layout.end_byte != '\r' || p[layout.end + 1] == '\n');
+}
+
 // The numbers of the pair line at p (its command byte neither a space nor P,
 // nor below 0x20), or false with the kept layout unchanged; when true, the
 // layout is the line's.
 [[gnu::always_inline]] inline bool pair_at(const unsigned char* p, PlotPoint* xy) {
     const Chunk c = load16(p);
-    const unsigned laid_out =
-        (digits_in(c) & layout.digit_bits) | (equal_in(c, layout.marks_template) & layout.mark_bits);
-    if (laid_out == (layout.digit_bits | layout.mark_bits) &&
-        (layout.end_byte != '\r' || p[layout.end + 1] == '\n')) {
+    if (laid_out(p, c)) {
         xy->x = field_number(p, layout.field[0]);
         xy->y = field_number(p, layout.field[1]);
         return true;
@@ -140,18 +143,12 @@ void take_pair(const unsigned char* p, PlotPoint xy) {
 
 void forget_pair_layout() { layout = Layout{}; }
 
-bool take_pair_line(const unsigned char* p) {
-    PlotPoint xy;
-    if (p[0] < 0x20 || p[0] == ' ' || p[0] == 'P' || !pair_at(p, &xy)) return false;
-    take_pair(p, xy);
-    return true;
-}
+
+namespace {
 
 // Kept out of the run driver's loop: inlined there, the line's values would
 // not fit in the registers beside the loop's own.
-[[gnu::noinline]] int read_pairs(signed char cmd, PlotPoint* xy, int most) {
-    if (static_cast<unsigned char>(cmd) <= ' ' || cmd == 'P') return 0;
-    const unsigned char* p = src.pos;
+[[gnu::noinline]] int read_pairs_at(const unsigned char* p, signed char cmd, PlotPoint* xy, int most) {
     int k = 0;
     while (k < most && src.end - p >= piece_room && static_cast<signed char>(*p) == cmd &&
            pair_at(p, &xy[k])) {
@@ -160,6 +157,17 @@ bool take_pair_line(const unsigned char* p) {
     }
     if (k) take_pair(p - layout.length, xy[k - 1]);
     return k;
+}
+
+}  // namespace
+
+// The first test is taken in the caller's loop; most lines after a draw
+// that are not draws fail it.
+int read_pairs(signed char cmd, PlotPoint* xy, int most) {
+    if (src.pos == src.end || static_cast<signed char>(*src.pos) != cmd ||
+        static_cast<unsigned char>(cmd) <= ' ' || cmd == 'P')
+        return 0;
+    return read_pairs_at(src.pos, cmd, xy, most);
 }
 
 }  // namespace pv

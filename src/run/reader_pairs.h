@@ -1,5 +1,5 @@
 // What the one-pass reader's two files share: the numbers converted where
-// their fields were found, the room a piece needs, and the commonest line.
+// their fields were found and the room a piece needs.
 // Internal to the reader (reader.cpp, reader_pairs.cpp).
 #pragma once
 #include <cstddef>
@@ -19,10 +19,5 @@ struct FieldNumbers {
     bool known[n_slots];
 };
 extern FieldNumbers fields;
-
-// Takes the line at p (piece_room bytes readable) apart as read_next does,
-// when it is of the commonest shape (see read_pairs, of any command byte
-// but a space and P); false, with nothing changed, for any other line.
-bool take_pair_line(const unsigned char* p);
 
 }  // namespace pv

@@ -34,13 +34,14 @@ bool run_lines(void (*tick)()) {
         const ReadResult r = read_next();  // read_line, get_cmd and get_arg in one pass
         if (r != ReadResult::line) return r == ReadResult::end;
         const signed char c = comand;
-        if (Handler h = find_handler(c)) h();
+        const Handler h = find_handler(c);
+        if (h) h();
         if (gfx::viewer_closed()) return true;
         if (tick && n % tick_every == 0) tick();
         // The lines after it that repeat its command with two numbers each,
         // as a curve's do, are read and handled in runs: the same work with
         // no call for each line. A run ends where tick comes.
-        const RunHandler rh = find_run_handler(c);
+        const RunHandler rh = h ? find_run_handler(c) : nullptr;
         if (!rh) continue;
         while (const int k = read_pairs(c, run, static_cast<int>(std::min<std::uint32_t>(
                                                    std::size(run), tick_every - n % tick_every)))) {
