@@ -159,6 +159,27 @@ void BM_one_pass_read_convert(benchmark::State& state) {
 }
 BENCHMARK(BM_one_pass_read_convert);
 
+// The curve read as the run driver reads it, without drawing: a line, then
+// the draw lines after it in runs of 64 (read_pairs).
+void BM_read_pairs_curve(benchmark::State& state) {
+    const std::string& s = curve();
+    std::int64_t lines = 0;
+    pv::PlotPoint run[64];
+    for (auto _ : state) {
+        pv::reset_reader();
+        open_text(s);
+        while (pv::read_next() == pv::ReadResult::line) {
+            ++lines;
+            while (const int k = pv::read_pairs(pv::comand, run, 64)) {
+                benchmark::DoNotOptimize(run);
+                lines += k;
+            }
+        }
+    }
+    state.SetItemsProcessed(lines);
+}
+BENCHMARK(BM_read_pairs_curve);
+
 void run_real(benchmark::State& state, std::vector<const char*> texts) {
     pv::reset_reader();
     const int n = static_cast<int>(texts.size());
