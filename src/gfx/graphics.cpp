@@ -261,17 +261,16 @@ void line(int x1, int y1, int x2, int y2) {
     count_draw();
     const std::uint8_t c = static_cast<std::uint8_t>(g.colour_number & 7);
     if (on_screen(x1, y1) && on_screen(x2, y2)) {
-        // Short lines, such as a curve's steps, walk: the slope's division
-        // would cost more than the few branches it saves.
+        // A curve's steps, ends at most a pixel apart, are tested for
+        // first. Other short lines walk: the slope's division would cost
+        // more than the few branches it saves.
         const int dx = x2 - x1, dy = y2 - y1;
-        if (dx < 16 && dx > -16 && dy < 16 && dy > -16) {
-            if (static_cast<unsigned>(dx + 1) <= 2 && static_cast<unsigned>(dy + 1) <= 2)
-                steps::neighbours(x1, y1, x2, y2, c);
-            else
-                steps::plain(x1, y1, x2, y2, c);
-        } else {
+        if (static_cast<unsigned>(dx + 1) <= 2 && static_cast<unsigned>(dy + 1) <= 2)
+            steps::neighbours(x1, y1, x2, y2, c);
+        else if (dx < 16 && dx > -16 && dy < 16 && dy > -16)
+            steps::plain(x1, y1, x2, y2, c);
+        else
             steps::fast(x1, y1, x2, y2, c);
-        }
     } else {
         draw_partly_visible(x1, y1, x2, y2, c);
     }

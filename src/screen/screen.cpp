@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/console.h"
 #include "gfx/graphics.h"
 
@@ -104,7 +108,7 @@ std::int32_t to_pixel(long double t) {
 // value. Otherwise (near an integer, large, not finite) it is undecided and
 // the extended evaluation decides.
 inline std::int32_t quick_pixel(double b) {
-    if (!(b > -1048576.0 && b < 1048576.0)) return undecided;
+    if (!(std::fabs(b) < 1048576.0)) return undecided;
     const auto k = static_cast<std::int64_t>(b);
     const double f = b - static_cast<double>(k);  // exact, between -1 and 1
     // |f| further than 2^-28 from 0 and from 1, in one test: |f| - 0.5 is
@@ -168,8 +172,33 @@ struct EndPixel {
 };
 EndPixel last_end{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, false};
 
+#if defined(__SSE2__)
+// The column and the row of a point at once, both as quick_pixel decides
+// them (the same operations on each, two at a time); false when either is
+// undecided.
+inline bool quick_pixels(double x, double y, std::int16_t* col, std::int16_t* row) {
+    const __m128d abs_mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d t = _mm_mul_pd(_mm_add_pd(_mm_set_pd(y, x), _mm_set_pd(90.0, 125.0)),
+                                 _mm_set_pd(y_scale, x_scale));
+    // The column's value as it is, the row's 400 less it: 0 - -t and 400 - t.
+    const __m128d b = _mm_sub_pd(_mm_set_pd(400.0, 0.0), _mm_xor_pd(t, _mm_set_pd(0.0, -0.0)));
+    const __m128d near = _mm_cmplt_pd(_mm_and_pd(b, abs_mask), _mm_set1_pd(1048576.0));
+    const __m128i k = _mm_cvttpd_epi32(b);
+    const __m128d f = _mm_sub_pd(b, _mm_cvtepi32_pd(k));
+    const __m128d edge = _mm_and_pd(_mm_sub_pd(_mm_and_pd(f, abs_mask), _mm_set1_pd(0.5)), abs_mask);
+    const __m128d clear = _mm_cmplt_pd(edge, _mm_set1_pd(0.5 - 0x1p-28));
+    if (_mm_movemask_pd(_mm_and_pd(near, clear)) != 3) return false;
+    *col = low_16(_mm_cvtsi128_si32(k));
+    *row = low_16(_mm_cvtsi128_si32(_mm_srli_si128(k, 4)));
+    return true;
+}
+#endif
+
 // The pixel of a point, ok when it has one.
 EndPixel pixel_of(double x, double y) {
+#if defined(__SSE2__)
+    if (std::int16_t col, row; quick_pixels(x, y, &col, &row)) return {x, y, col, row, true};
+#endif
     const std::int32_t col = column_of(x);
     const std::int32_t row = col == no_pixel ? no_pixel : row_of(y);
     return {x, y, static_cast<std::int16_t>(col), static_cast<std::int16_t>(row), row != no_pixel};

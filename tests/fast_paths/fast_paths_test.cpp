@@ -195,3 +195,50 @@ TEST(FastMapping, CoordinatesAtPixelEdges) {
                      std::numeric_limits<double>::quiet_NaN(), -0.0, DBL_MIN, 5e-324})
         expect_same_mapping(v);
 }
+
+// The same coordinates at the ends of lines, whose two coordinates are
+// mapped together: a dot at each edge value lands on the reference's pixel
+// (or nowhere when it has none on the screen), with the other coordinate
+// at an edge too, or well inside a pixel.
+TEST(FastMapping, DotsAtPixelEdgesLandOnTheReferencePixel) {
+    auto near_edges = [](double edge, std::vector<double>* out) {
+        double v = edge;
+        for (int i = 0; i < 3; ++i) v = std::nextafter(v, -INFINITY);
+        for (int i = 0; i < 7; ++i, v = std::nextafter(v, INFINITY)) out->push_back(v);
+    };
+    std::vector<double> xs, ys;
+    for (int k = -3; k <= 643; ++k) near_edges(k / (601.0 / 2750.0) - 125.0, &xs);
+    for (int k = -3; k <= 403; ++k) near_edges((400.0 - k) / (401.0 / 1980.0) - 90.0, &ys);
+    for (double v : {-1e15, 4.8e6, std::numeric_limits<double>::quiet_NaN(), -0.0}) {
+        xs.push_back(v);
+        ys.push_back(v);
+    }
+    gfx::initgraph(1, 0, "");
+    gfx::cleardevice();
+    std::uint8_t(&px)[gfx::height][gfx::width] = gfx::screen().px;
+    int dots = 0;
+    auto dot = [&](double x, double y) {
+        pv::X_line(x, y, x, y, 7, 0);
+        std::int16_t c = 0, r = 0;
+        if (ref_map_x(x, &c) && ref_map_y(y, &r) && c >= 0 && c < gfx::width && r >= 0 && r < gfx::height) {
+            ASSERT_EQ(px[r][c], 7) << "x " << x << " y " << y;
+            px[r][c] = 0;
+        }
+        if (++dots % 512 == 0) {
+            for (int row = 0; row < gfx::height; ++row)
+                for (int col = 0; col < gfx::width; ++col)
+                    ASSERT_EQ(px[row][col], 0) << "a dot off its pixel, near x " << x << " y " << y;
+        }
+    };
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        dot(xs[i], ys[i % ys.size()]);
+        dot(xs[i], 900.3);
+        if (HasFatalFailure()) return;
+    }
+    for (double y : ys) {
+        dot(1250.7, y);
+        if (HasFatalFailure()) return;
+    }
+    dots = 511;
+    dot(1250.7, 900.3);
+}
