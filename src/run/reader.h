@@ -1,7 +1,8 @@
 // Command line reader: the line buffer, command byte and argument slots, the
 // splitting of a line, the two value conversions, and DOS text-mode reading.
 // Two layers: the plain procedures (reader_plain.cpp) define it; the run
-// reads through the one-pass reader (reader.cpp), which gives the same slots.
+// reads through the one-pass reader (reader.cpp, and reader_pairs.cpp for
+// runs of pair lines), which gives the same slots.
 #pragma once
 #include <cstddef>
 #include <cstdint>

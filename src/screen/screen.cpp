@@ -1,4 +1,6 @@
-// Screen start-up, page frame, page break, plot-to-pixel mapping and X_line.
+// Screen start-up, page frame, page break, plot-to-pixel mapping, X_line and
+// X_polyline. The mapping of both coordinates at once relies on SSE2 where
+// the compiler offers it; elsewhere each is mapped alone.
 #include "screen/screen.h"
 
 #include <cmath>
