@@ -19,7 +19,6 @@ namespace {
 using namespace chunks;
 using namespace words;
 
-
 // Reads the number at the start of the field text [p, end) byte by byte,
 // keeps its value for slot k when it is short (at most 7 digits, at most
 // five of them decimals, no exponent) and returns where it stops: spaces,

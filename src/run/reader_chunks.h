@@ -31,19 +31,18 @@ inline unsigned controls16(const unsigned char* p) { return controls_in(load16(p
 struct Marks {
     unsigned digits, points, commas;
 };
-inline Marks marks_in(Chunk x) {
-    const Chunk v = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-    const auto mask = [](Chunk c) { return static_cast<unsigned>(_mm_movemask_epi8(c)); };
-    return {mask(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v)),
-            mask(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))), mask(_mm_cmpeq_epi8(x, _mm_set1_epi8(',')))};
-}
-inline Marks marks16(const unsigned char* p) { return marks_in(load16(p)); }
 // Bits for each of the 16 bytes of x that is a digit, and that equals the
 // byte of t at its place.
 inline unsigned digits_in(Chunk x) {
     const Chunk v = _mm_sub_epi8(x, _mm_set1_epi8('0'));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v)));
 }
+inline Marks marks_in(Chunk x) {
+    const auto mask = [](Chunk c) { return static_cast<unsigned>(_mm_movemask_epi8(c)); };
+    return {digits_in(x), mask(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))),
+            mask(_mm_cmpeq_epi8(x, _mm_set1_epi8(',')))};
+}
+inline Marks marks16(const unsigned char* p) { return marks_in(load16(p)); }
 inline unsigned equal_in(Chunk x, Chunk t) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, t)));
 }
@@ -72,21 +71,20 @@ inline unsigned controls16(const unsigned char* p) { return controls_in(load16(p
 struct Marks {
     unsigned digits, points, commas;
 };
+inline unsigned digits_in(Chunk x) {
+    unsigned m = 0;
+    for (unsigned i = 0; i < 16; ++i) m |= unsigned{x.b[i] >= '0' && x.b[i] <= '9'} << i;
+    return m;
+}
 inline Marks marks_in(Chunk c) {
-    Marks m{0, 0, 0};
+    Marks m{digits_in(c), 0, 0};
     for (unsigned i = 0; i < 16; ++i) {
-        m.digits |= unsigned{c.b[i] >= '0' && c.b[i] <= '9'} << i;
         m.points |= unsigned{c.b[i] == '.'} << i;
         m.commas |= unsigned{c.b[i] == ','} << i;
     }
     return m;
 }
 inline Marks marks16(const unsigned char* p) { return marks_in(load16(p)); }
-inline unsigned digits_in(Chunk x) {
-    unsigned m = 0;
-    for (unsigned i = 0; i < 16; ++i) m |= unsigned{x.b[i] >= '0' && x.b[i] <= '9'} << i;
-    return m;
-}
 inline unsigned equal_in(Chunk x, Chunk t) {
     unsigned m = 0;
     for (unsigned i = 0; i < 16; ++i) m |= unsigned{x.b[i] == t.b[i]} << i;

@@ -143,7 +143,6 @@ void take_pair(const unsigned char* p, PlotPoint xy) {
 
 void forget_pair_layout() { layout = Layout{}; }
 
-
 namespace {
 
 // Kept out of the run driver's loop: inlined there, the line's values would
