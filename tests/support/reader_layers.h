@@ -71,9 +71,9 @@ inline Seen seen_now(pv::ReadResult r, bool one_pass) {
     return s;
 }
 
-// Every line through one layer, from the program-start state: the bytes
-// from memory, or from the stream f (read from its start) when given.
-inline std::vector<Seen> read_all(const std::string& bytes, bool one_pass, std::FILE* f = nullptr) {
+// The reader at the program-start state, reading the bytes from memory, or
+// from the stream f (from its start) when given.
+inline void start_reading(const std::string& bytes, std::FILE* f) {
     pv::reset_reader();
     if (f) {
         std::rewind(f);
@@ -81,6 +81,11 @@ inline std::vector<Seen> read_all(const std::string& bytes, bool one_pass, std::
     } else {
         pv::open_source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     }
+}
+
+// Every line through one layer, from the program-start state.
+inline std::vector<Seen> read_all(const std::string& bytes, bool one_pass, std::FILE* f = nullptr) {
+    start_reading(bytes, f);
     std::vector<Seen> out;
     for (;;) {
         pv::ReadResult r;
@@ -116,13 +121,7 @@ inline long first_difference(const std::string& bytes, std::FILE* f = nullptr) {
 // line seen differently, or -1.
 inline long first_run_difference(const std::string& bytes, int most, std::FILE* f = nullptr) {
     const std::vector<Seen> plain = read_all(bytes, false, f);
-    pv::reset_reader();
-    if (f) {
-        std::rewind(f);
-        pv::open_source(f);
-    } else {
-        pv::open_source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    }
+    start_reading(bytes, f);
     const auto same_bits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     std::vector<pv::PlotPoint> run(static_cast<std::size_t>(most));
     std::size_t i = 0;
