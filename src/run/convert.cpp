@@ -3,6 +3,7 @@
 // Relies on the convert mode's names, outputs, progress line, file runner and jobs.
 #include "run/convert.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +180,20 @@ Outcome convert_numbered(std::size_t i) {
 // Whether file i could claim name: its target, or a page's name numbered from it.
 bool could_name(std::size_t i, const std::string& name) { return may_give_name(run.targets[i], name); }
 
+// Looks up the names file i will most likely write, in this process, before
+// a worker converts it. A name a folder has never held is looked up under
+// the folder's lock, the one this process takes to link each output in:
+// workers that looked up new names there held up those links, and the
+// workers waiting for their next file with them. Looked up here first, the
+// name is in the kernel's cache when the worker asks, found without the lock.
+void look_up_names(std::size_t i) {
+    struct stat st;
+    const std::string& target = run.targets[i];
+    ::lstat(target.c_str(), &st);
+    if (!one_image_a_page()) return;
+    for (int page = 1; page <= 2; ++page) ::lstat(numbered(target, page, run.job.kind).c_str(), &st);
+}
+
 int status_of(Outcome worst) {
     return worst == Outcome::usage ? 2 : worst == Outcome::converted ? 0 : 1;
 }
@@ -299,6 +314,17 @@ int refused_usage(const Options& o) {
     return 0;
 }
 
+// Each file allocates and frees the same buffers again: the screen, the
+// encoder's. By default malloc gives them back to the kernel between files,
+// and the next file faults them in anew, page by page, a cost that grows
+// with the number of workers faulting at once. A few MiB kept spare avoid it.
+void keep_memory_between_files() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
+
 }  // namespace
 
 int convert_main(const Options& o) {
@@ -307,6 +333,7 @@ int convert_main(const Options& o) {
     // A reader of the output that has gone away ends the run at once; so does kill -PIPE.
     sigs::end_by_sigpipe();
     if (const int status = refused_usage(o)) return status;
+    keep_memory_between_files();
 
     std::string why;
     outfile::protect_inputs(o.files);  // no output replaces an input, by any name
@@ -323,7 +350,7 @@ int convert_main(const Options& o) {
         if (run.job.kind == Kind::sixel) term::sixel_available(&why);
         for (const std::string& name : o.files) run.targets.push_back(target_of(name));
         run.shares_names = may_share_names(run.targets);
-        for (Outcome r : convert_in_parallel(o.files.size(), jobs, convert_numbered, could_name))
+        for (Outcome r : convert_in_parallel(o.files.size(), jobs, convert_numbered, could_name, look_up_names))
             worst = worse(worst, r);
     } else {
         // Standard output is one stream for every file.

@@ -57,6 +57,7 @@ void hand_out(int jobs, Outcome (*convert_one)(std::size_t)) {
             const std::size_t left = js.files.size() - js.next + js.again.size();
             if (!ahead || left <= static_cast<std::size_t>(jobs)) return;
             const std::size_t file = next_file();
+            js.before_sending(file);
             if (!send_order(*ahead, {wire::Order::convert, file, 0})) return;
             ahead->ahead = file;
             take_next_file();
@@ -67,6 +68,7 @@ void hand_out(int jobs, Outcome (*convert_one)(std::size_t)) {
             free = &js.workers.back();
         }
         const std::size_t file = next_file();
+        js.before_sending(file);
         if (!send_order(*free, {wire::Order::convert, file, 0})) return;
         free->file = file;
         take_next_file();
@@ -127,9 +129,11 @@ void advance_head() {
 }  // namespace
 
 std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*convert_one)(std::size_t),
-                                         bool (*could_name)(std::size_t, const std::string&)) {
+                                         bool (*could_name)(std::size_t, const std::string&),
+                                         void (*before_sending)(std::size_t)) {
     js.files.assign(n, File{});
     js.could_name = could_name;
+    js.before_sending = before_sending;
     sigs::add_cleanup(stop_workers);
     show_progress();
     while (js.head < n && !js.ended) {

@@ -53,6 +53,7 @@ struct Jobs {
     bool ended = false;          // a file ended the run
     std::set<std::string> made;  // the names claimed so far
     bool (*could_name)(std::size_t file, const std::string& name) = nullptr;
+    void (*before_sending)(std::size_t file) = nullptr;
     int last_error = 0;          // why the last worker could not start
     // What a terminating signal stops and waits for; changed with signals held.
     pid_t live[max_live] = {};
