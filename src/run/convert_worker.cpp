@@ -19,6 +19,7 @@
 #include <deque>
 #include <utility>
 
+#include "host/closer.h"
 #include "host/outfile.h"
 #include "host/signals.h"
 #include "host/temp_guard.h"
@@ -44,8 +45,9 @@ struct WorkerEnd {
 
 // A replaced file's blocks are freed by whoever drops its last reference,
 // which would be the parent's rename, one file after another. Holding it
-// (O_PATH: no read, no device opened) moves that work here, to close later;
-// the held ones are kept few and small, so little space waits.
+// (O_PATH: no read, no device opened) moves that work here, to close later,
+// in a thread of its own, since the close may wait for the disk; the held
+// ones are kept few and small, so little space waits.
 constexpr std::size_t most_held = 64;
 constexpr long long most_held_bytes = 16ll << 20;
 
@@ -60,7 +62,7 @@ void hold_replaced(const std::string& path) {
     self.held.emplace_back(fd, st.st_size);
     self.held_bytes += st.st_size;
     while (self.held.size() > most_held || self.held_bytes > most_held_bytes) {
-        ::close(self.held.front().first);
+        closer::close_later(self.held.front().first);
         self.held_bytes -= self.held.front().second;
         self.held.pop_front();
     }
