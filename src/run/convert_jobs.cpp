@@ -101,9 +101,18 @@ void end_run_before(std::size_t first) {
     for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].drop_outputs();
 }
 
+// Placing the outputs of a long run of done files takes a while: workers
+// that finish a file meanwhile are sent their next one between one file's
+// outputs and the next, so that none waits for all of them.
+void keep_workers_going(int jobs, Outcome (*convert_one)(std::size_t)) {
+    wait_for_workers(0);
+    hand_out(jobs, convert_one);
+    answer_claims();
+}
+
 // Lets out the messages and outputs of the first files, in order, and moves
 // past the done ones.
-void advance_head() {
+void advance_head(int jobs, Outcome (*convert_one)(std::size_t)) {
     while (js.head < js.files.size()) {
         File& f = js.files[js.head];
         if (!f.place_outputs()) {  // nothing more of it is said or kept
@@ -123,6 +132,7 @@ void advance_head() {
             end_run_before(js.head);
             return;
         }
+        if (js.head < js.files.size() && js.files[js.head].done) keep_workers_going(jobs, convert_one);
     }
 }
 
@@ -144,10 +154,10 @@ std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*conv
             end_run_before(js.head + 1);
             break;
         }
-        wait_for_workers();
+        wait_for_workers(-1);
         hand_out(jobs, convert_one);  // a worker that is done goes on before the renames here
         answer_claims();
-        advance_head();
+        advance_head(jobs, convert_one);
         answer_claims();  // the new first file may be waiting already
     }
     end_workers(false);

@@ -173,14 +173,14 @@ void read_socket(Worker& w) {
 
 }  // namespace
 
-void wait_for_workers() {
+void wait_for_workers(int timeout_ms) {
     std::vector<pollfd> fds;
     for (const Worker& w : js.workers) {
         fds.push_back({w.err[0], POLLIN, 0});  // a negative descriptor is skipped
         fds.push_back({w.err[1], POLLIN, 0});
         fds.push_back({w.ctl, POLLIN, 0});
     }
-    if (::poll(fds.data(), fds.size(), -1) < 0) return;  // EINTR: look again
+    if (::poll(fds.data(), fds.size(), timeout_ms) < 0) return;  // EINTR: look again
     for (std::size_t i = 0; i < js.workers.size(); ++i) {
         Worker& w = js.workers[i];
         if (fds[3 * i].revents) drain(w, 0);

@@ -68,9 +68,10 @@ void stop_workers();
 bool start_worker(Outcome (*convert_one)(std::size_t));
 // Sends an order; false when the worker has gone (then seen to as gone).
 bool send_order(Worker& w, wire::Order o);
-// Waits for what the workers say and takes it in: messages, handed-on
-// outputs, claims, files done; a worker that has gone leaves js.workers.
-void wait_for_workers();
+// Waits up to timeout_ms (-1: until something comes) for what the workers
+// say and takes it in: messages, handed-on outputs, claims, files done; a
+// worker that has gone leaves js.workers.
+void wait_for_workers(int timeout_ms);
 // Closes every socket, so that each worker ends, and waits for them; with
 // stop, they are stopped first (their temporary files go).
 void end_workers(bool stop);
