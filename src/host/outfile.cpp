@@ -254,6 +254,13 @@ bool Output::commit(std::string* why) {
         // change of owner clears the set-id bits).
         if (::fchown(fd, old_uid_, old_gid_) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old_gid_);
         if (::fchmod(fd, old_mode_) != 0) err = errno;
+#ifdef __linux__
+        // ext4 writes out a file that replaces another in the rename, so
+        // that a crash leaves one or the other whole; started here, that
+        // work is done by the process that wrote the file, not by the one
+        // that renames it (in a parallel run, one for every worker).
+        if (!err) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     }
     if (std::fclose(f_) != 0 && !err) err = errno;
     f_ = nullptr;

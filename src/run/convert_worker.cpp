@@ -45,11 +45,23 @@ struct WorkerEnd {
 
 // A replaced file's blocks are freed by whoever drops its last reference,
 // which would be the parent's rename, one file after another. Holding it
-// (O_PATH: no read, no device opened) moves that work here, to close later,
-// in a thread of its own, since the close may wait for the disk; the held
-// ones are kept few and small, so little space waits.
+// (O_PATH: no read, no device opened) moves that work here: once the
+// parent's rename has taken its last name, it is closed in a thread of its
+// own, since the close may wait for the disk. The held ones are kept few and
+// small, so little space waits.
 constexpr std::size_t most_held = 64;
 constexpr long long most_held_bytes = 16ll << 20;
+
+// Lets go of the held files no name is left to: replaced by now.
+void let_go_of_replaced() {
+    std::erase_if(self.held, [](const std::pair<int, long long>& h) {
+        struct stat st;
+        if (::fstat(h.first, &st) != 0 || st.st_nlink != 0) return false;
+        closer::close_later(h.first);
+        self.held_bytes -= h.second;
+        return true;
+    });
+}
 
 void hold_replaced(const std::string& path) {
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
@@ -185,6 +197,7 @@ void be_worker(const int err_fds[2], int ctl_fd, Outcome (*convert_one)(std::siz
     Order o;
     for (std::size_t turn = 0; next_order(&o); ++turn) {
         ::dup2(err_fds[turn % 2], STDERR_FILENO);
+        let_go_of_replaced();
         const Outcome r = convert_one(o.file);
         std::fflush(stdout);
         std::fflush(stderr);  // its messages are in the pipe before it says it is done
