@@ -1,10 +1,11 @@
 // The host in process: waiting for a child gives the caller its turns and
 // can stop the child, and the hard copy gives them to the viewer; a standard
 // input that is not open ends the console's part of the keys instead of
-// waking it without pause.
+// waking it without pause; descriptors handed to the closer are all closed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "e2e_support.h"
 #include "fresh_run.h"
 #include "gfx/graphics.h"
+#include "host/closer.h"
 #include "host/console.h"
 #include "host/process.h"
 
@@ -169,6 +171,26 @@ TEST(Console, StandardInputNotOpenEndsItsKeys) {
     ::close(quiet_pipe[1]);
     EXPECT_EQ(key, 'k');
     EXPECT_LT(polls, 100);
+}
+
+// More than the closer lets wait at once, handed on without pause: each is
+// closed, by its thread or, past the bound, at once. A pipe's read end sees
+// the hang-up when the last write end closes.
+TEST(Closer, ClosesEveryDescriptorItIsHanded) {
+    std::vector<int> reads;
+    for (int i = 0; i < 200; ++i) {
+        int p[2];
+        ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+        reads.push_back(p[0]);
+        closer::close_later(p[1]);
+    }
+    for (int fd : reads) {
+        pollfd pf{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&pf, 1, 30000), 1) << "a write end is still open";
+        char c;
+        EXPECT_EQ(::read(fd, &c, 1), 0);
+        ::close(fd);
+    }
 }
 
 }  // namespace

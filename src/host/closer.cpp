@@ -28,7 +28,10 @@ struct Queue {
     std::deque<int> fds;
     bool started = false;
     bool failed = false;  // the thread could not start: callers close
-} q;
+};
+// Never destroyed: the thread waits on it for as long as the process lives,
+// and destroying a condition a thread waits on would hang the exit.
+Queue& q = *new Queue;
 
 void close_queued() {
     std::unique_lock lock(q.m);
