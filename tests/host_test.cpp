@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -191,6 +192,37 @@ TEST(Closer, ClosesEveryDescriptorItIsHanded) {
         EXPECT_EQ(::read(fd, &c, 1), 0);
         ::close(fd);
     }
+}
+
+// A fork has no thread of its parent's: what it hands on is closed by one of
+// its own. The child stays until told to go, so only its closer can close.
+TEST(Closer, ForkClosesByAThreadOfItsOwn) {
+    int started[2], go[2], data[2];
+    ASSERT_EQ(::pipe(started), 0);
+    closer::close_later(started[1]);  // this process's thread is running
+    char c;
+    ASSERT_EQ(::read(started[0], &c, 1), 0);
+    ::close(started[0]);
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(data), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(go[1]);
+        ::close(data[0]);
+        closer::close_later(data[1]);
+        (void)!::read(go[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(data[1]);
+    pollfd pf{data[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&pf, 1, 30000), 1) << "the child's write end is still open";
+    ::close(go[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(data[0]);
 }
 
 }  // namespace

@@ -31,14 +31,15 @@ struct Queue {
 };
 // Never destroyed: the thread waits on it for as long as the process lives,
 // and destroying a condition a thread waits on would hang the exit.
-Queue& q = *new Queue;
+Queue* q = new Queue;
+pid_t owner = 0;  // the process whose thread it is
 
-void close_queued() {
-    std::unique_lock lock(q.m);
+void close_queued(Queue* queue) {
+    std::unique_lock lock(queue->m);
     for (;;) {
-        q.ready.wait(lock, [] { return !q.fds.empty(); });
-        const int fd = q.fds.front();
-        q.fds.pop_front();
+        queue->ready.wait(lock, [queue] { return !queue->fds.empty(); });
+        const int fd = queue->fds.front();
+        queue->fds.pop_front();
         lock.unlock();
         ::close(fd);
         lock.lock();
@@ -51,23 +52,27 @@ bool start() {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
-        std::thread(close_queued).detach();
-        q.started = true;
+        std::thread(close_queued, q).detach();
+        q->started = true;
+        owner = ::getpid();
     } catch (const std::system_error&) {
-        q.failed = true;
+        q->failed = true;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return q.started;
+    return q->started;
 }
 
 }  // namespace
 
 void close_later(int fd) {
+    // A fork has none of its parent's threads, and may have its lock held:
+    // it starts a queue of its own.
+    if (q->started && owner != ::getpid()) q = new Queue;
     {
-        std::lock_guard lock(q.m);
-        if (!q.failed && q.fds.size() < most_queued && (q.started || start())) {
-            q.fds.push_back(fd);
-            q.ready.notify_one();
+        std::lock_guard lock(q->m);
+        if (!q->failed && q->fds.size() < most_queued && (q->started || start())) {
+            q->fds.push_back(fd);
+            q->ready.notify_one();
             return;
         }
     }
