@@ -101,11 +101,13 @@ void end_run_before(std::size_t first) {
     for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].drop_outputs();
 }
 
-// Placing the outputs of a long run of done files takes a while: workers
-// that finish a file meanwhile are sent their next one between one file's
-// outputs and the next, so that none waits for all of them.
-void keep_workers_going(int jobs, Outcome (*convert_one)(std::size_t)) {
-    wait_for_workers(0);
+// Takes in what the workers say, waiting up to timeout_ms for it, and sends
+// the ones that are done their next files and the claims their answers.
+// Placing the outputs of a long run of done files takes a while, so it is
+// also done between one file's outputs and the next, without waiting: no
+// worker that finishes meanwhile waits for all of them.
+void serve_workers(int timeout_ms, int jobs, Outcome (*convert_one)(std::size_t)) {
+    wait_for_workers(timeout_ms);
     hand_out(jobs, convert_one);
     answer_claims();
 }
@@ -132,7 +134,7 @@ void advance_head(int jobs, Outcome (*convert_one)(std::size_t)) {
             end_run_before(js.head);
             return;
         }
-        if (js.head < js.files.size() && js.files[js.head].done) keep_workers_going(jobs, convert_one);
+        if (js.head < js.files.size() && js.files[js.head].done) serve_workers(0, jobs, convert_one);
     }
 }
 
@@ -154,9 +156,7 @@ std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*conv
             end_run_before(js.head + 1);
             break;
         }
-        wait_for_workers(-1);
-        hand_out(jobs, convert_one);  // a worker that is done goes on before the renames here
-        answer_claims();
+        serve_workers(-1, jobs, convert_one);  // a worker that is done goes on before the renames here
         advance_head(jobs, convert_one);
         answer_claims();  // the new first file may be waiting already
     }
