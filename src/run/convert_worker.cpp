@@ -52,13 +52,18 @@ struct WorkerEnd {
 constexpr std::size_t most_held = 64;
 constexpr long long most_held_bytes = 16ll << 20;
 
+// Lets go of one held file (the caller drops it from the list).
+void let_go(const std::pair<int, long long>& h) {
+    closer::close_later(h.first);
+    self.held_bytes -= h.second;
+}
+
 // Lets go of the held files no name is left to: replaced by now.
 void let_go_of_replaced() {
     std::erase_if(self.held, [](const std::pair<int, long long>& h) {
         struct stat st;
         if (::fstat(h.first, &st) != 0 || st.st_nlink != 0) return false;
-        closer::close_later(h.first);
-        self.held_bytes -= h.second;
+        let_go(h);
         return true;
     });
 }
@@ -74,8 +79,7 @@ void hold_replaced(const std::string& path) {
     self.held.emplace_back(fd, st.st_size);
     self.held_bytes += st.st_size;
     while (self.held.size() > most_held || self.held_bytes > most_held_bytes) {
-        closer::close_later(self.held.front().first);
-        self.held_bytes -= self.held.front().second;
+        let_go(self.held.front());
         self.held.pop_front();
     }
 }
