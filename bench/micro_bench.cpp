@@ -12,8 +12,9 @@
 #include "commands/plot_state.h"
 #include "gfx/graphics.h"
 #include "gfx/line_steps.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 #include "run/run_driver.h"
+#include "run/run_lines.h"
 #include "screen/screen.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "commands/plot_state.h"
 #include "fresh_run.h"
 #include "gfx/graphics.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 #include "run/run_driver.h"
 #include "screen/screen.h"
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "run/reader.h"
+#include "run/reader/reader.h"
 
 int main(int argc, char** argv) {
     const std::uint64_t bound = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000u;

@@ -21,7 +21,8 @@
 #include "e2e_support.h"
 #include "fresh_run.h"
 #include "gfx/graphics.h"
-#include "host/closer.h"
+#include "present/presenter.h"
+#include "output/closer.h"
 #include "host/console.h"
 #include "host/process.h"
 
@@ -106,7 +107,7 @@ TEST(RunAndWait, ChildIgnoringSigtermIsKilled) {
 // viewer then stops the copier (here one that would sleep for ever, its pid
 // saved once it runs), removes the snapshot and ejects no page.
 std::string copier_pid;
-const gfx::Presenter closes_once_copier_runs{[] {}, [] { return !fs::exists(copier_pid); },
+const present::Presenter closes_once_copier_runs{[] {}, [] { return !fs::exists(copier_pid); },
                                              [](const char*) {}};
 
 TEST(HardCopy, ClosingTheViewerStopsTheCopier) {
@@ -123,10 +124,10 @@ TEST(HardCopy, ClosingTheViewerStopsTheCopier) {
         ::setenv(name, value.c_str(), 1);
     }
     fresh::start();
-    gfx::set_presenter(&closes_once_copier_runs);
+    present::set_presenter(&closes_once_copier_runs);
     pv::hard_copy();
-    const bool closed = gfx::viewer_closed();
-    gfx::set_presenter(nullptr);
+    const bool closed = present::viewer_closed();
+    present::set_presenter(nullptr);
     fresh::start();
     for (std::size_t i = 0; i < env.size(); ++i) {
         if (saved[i].first) ::setenv(env[i].first, saved[i].second.c_str(), 1);

@@ -9,6 +9,7 @@
 
 #include "fresh_run.h"
 #include "gfx/graphics.h"
+#include "present/presenter.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct Record {
 void on_start() { ++rec.starts; }
 bool on_tick() { return ++rec.ticks != rec.close_at_tick; }
 void on_caption(const char* name) { rec.caption = name; }
-const gfx::Presenter recorder{on_start, on_tick, on_caption, nullptr};
+const present::Presenter recorder{on_start, on_tick, on_caption, nullptr};
 
 // n one-pixel lines on the same spot, each one drawing call.
 std::string dots(int n) {
@@ -34,7 +35,7 @@ class Presenter : public testing::Test {
 protected:
     void SetUp() override { rec = Record{}; }
     void TearDown() override {
-        gfx::set_presenter(nullptr);
+        present::set_presenter(nullptr);
         fresh::start();  // a fresh screen clears the closed state
     }
 };
@@ -46,15 +47,15 @@ TEST_F(Presenter, NoneIsInstalledInProcessEvenWithADisplay) {
     fresh::run(dots(5000));
     if (display) setenv("DISPLAY", saved.c_str(), 1);
     else unsetenv("DISPLAY");
-    gfx::set_caption("plot.plt");
-    EXPECT_FALSE(gfx::viewer_closed());
+    present::set_caption("plot.plt");
+    EXPECT_FALSE(present::viewer_closed());
     EXPECT_EQ(rec.starts + rec.ticks, 0);
     EXPECT_EQ(rec.caption, "");
 }
 
 TEST_F(Presenter, GetsStartCaptionAndATurnEvery1024DrawingCalls) {
-    gfx::set_presenter(&recorder);
-    gfx::set_caption("plot.plt");
+    present::set_presenter(&recorder);
+    present::set_caption("plot.plt");
     gfx::draw_count = 0;
     fresh::start();  // clear + 4 frame lines, and a second clear + frame
     EXPECT_EQ(rec.starts, 1);
@@ -65,18 +66,18 @@ TEST_F(Presenter, GetsStartCaptionAndATurnEvery1024DrawingCalls) {
     const std::uint32_t calls = gfx::draw_count - before;
     EXPECT_GE(calls, static_cast<std::uint32_t>(lines));
     EXPECT_EQ(rec.ticks, static_cast<int>(gfx::draw_count / 1024 - before / 1024));
-    EXPECT_FALSE(gfx::viewer_closed());
+    EXPECT_FALSE(present::viewer_closed());
 }
 
 TEST_F(Presenter, ClosingEndsTheRunAfterTheLineBeingDrawn) {
-    gfx::set_presenter(&recorder);
+    present::set_presenter(&recorder);
     rec.close_at_tick = 1;
     gfx::draw_count = 0;
     // The frame takes 6 drawing calls; the 1024th call comes from the line
     // with index 1017, and nothing after it is drawn: the last line, far from
     // the dots, stays off the screen.
     fresh::run(dots(2000) + "M100,100\nD100,100\n");
-    EXPECT_TRUE(gfx::viewer_closed());
+    EXPECT_TRUE(present::viewer_closed());
     EXPECT_EQ(rec.ticks, 1);
     EXPECT_EQ(gfx::draw_count, 1024u);
     EXPECT_EQ(gfx::screen().px[361][49], 0) << "a line after the close was drawn";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/reader.h"
+#include "run/reader/reader.h"
 
 using namespace pv;
 

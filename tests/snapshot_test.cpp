@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/snapshot.h"
+#include "png/png_writer.h"
 
 namespace {
 

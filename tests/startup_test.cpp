@@ -4,6 +4,7 @@
 
 #include "host/console.h"
 #include "gfx/graphics.h"
+#include "run/console_hook.h"
 #include "screen/screen.h"
 
 namespace {
@@ -24,6 +25,7 @@ TEST(InitGraph, FailuresGiveTheirMessageAndReadOneKey) {
     } cases[] = {{gfx::StartFault::driver, "PC98_driver ERROR \n"},
                  {gfx::StartFault::font, "small_font ERROR \n"},
                  {gfx::StartFault::start, "*** Cannot find graphic driver.\n"}};
+    pv::set_console_hook(pv::program_console());
     con::set_key_source(&key_source);
     for (const auto& c : cases) {
         gfx::fail_start(c.fault);
@@ -41,4 +43,5 @@ TEST(InitGraph, FailuresGiveTheirMessageAndReadOneKey) {
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     con::set_key_source(nullptr);
+    pv::set_console_hook(nullptr);
 }

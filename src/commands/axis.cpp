@@ -1,6 +1,6 @@
 // Axis command: a vertical or horizontal axis of equal steps with ticks.
 #include "commands/plot_state.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 #include "screen/screen.h"
 
 namespace pv {

@@ -1,7 +1,7 @@
 // Pen motion and line commands: absolute and relative moves and draws, and
 // the mark.
 #include "commands/plot_state.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 #include "screen/screen.h"
 
 namespace pv {

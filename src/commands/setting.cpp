@@ -1,7 +1,7 @@
 // Setting commands: character size and rotation, pen home, pen selection,
 // and the commands accepted without effect.
 #include "commands/plot_state.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 
 namespace pv {
 

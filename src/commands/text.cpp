@@ -1,7 +1,7 @@
 // Text commands: print text at the pen, character size and rotation.
 #include "commands/plot_state.h"
 #include "gfx/graphics.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 #include "screen/screen.h"
 
 namespace pv {

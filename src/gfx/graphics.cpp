@@ -21,8 +21,7 @@ struct Graphics {
     int colour_number = 15;  // 16-colour number of lines and text
     StartFault fault = StartFault::none;
     int start_result = 0;
-    const Presenter* presenter = nullptr;
-    bool closed = false;  // the presenter's viewer has been closed
+    const Observer* observer = nullptr;
 } g;
 
 }  // namespace
@@ -31,26 +30,10 @@ std::uint32_t draw_count = 0;
 
 Screen& screen() { return g.screen; }
 
-void set_presenter(const Presenter* presenter) { g.presenter = presenter; }
+void set_observer(const Observer* observer) { g.observer = observer; }
 
-void set_caption(const char* name) {
-    if (g.presenter) g.presenter->caption(name);
-}
-
-bool viewer_closed() { return g.closed; }
-
-bool viewer_gone() { return g.presenter && g.presenter->gone && g.presenter->gone(); }
-
-void presenter_settle() {
-    if (g.presenter && g.presenter->settle) g.presenter->settle();
-}
-
-const char* why_not_shown() {
-    return g.presenter && g.presenter->not_shown ? g.presenter->not_shown() : "";
-}
-
-void presenter_turn() {
-    if (g.presenter && !g.presenter->tick()) g.closed = true;
+void observer_turn() {
+    if (g.observer && g.observer->turn) g.observer->turn();
 }
 
 void fail_start(StartFault f) { g.fault = f; }
@@ -65,8 +48,7 @@ void initgraph(int driver, int mode, const char*) {
         cleardevice();
         settextstyle(0, 0, 1);
         settextjustify(0, 2);
-        g.closed = false;
-        if (g.presenter) g.presenter->start();
+        if (g.observer && g.observer->started) g.observer->started();
     }
 }
 
@@ -256,8 +238,9 @@ bool on_screen(int x, int y) {
 }  // namespace
 
 void line(int x1, int y1, int x2, int y2) {
-    // Now and then the presenter gets a turn (it looks at the clock, takes
-    // its events and now and then shows the screen); other calls cost one test.
+    // Now and then the observer gets a turn (a viewer looks at the clock,
+    // takes its events and now and then shows the screen); other calls cost
+    // one test.
     count_draw();
     const std::uint8_t c = static_cast<std::uint8_t>(g.colour_number & 7);
     if (on_screen(x1, y1) && on_screen(x2, y2)) {

@@ -251,7 +251,7 @@ void take_back_terminal() {
 }
 
 void set_key_source(const KeySource* source) { st.extra_source = source; }
-bool has_key_source() { return st.extra_source != nullptr; }
+
 
 void set_output_observer(void (*observer)(const char*, std::size_t)) {
     st.output_observer = observer;

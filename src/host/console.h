@@ -78,7 +78,7 @@ struct KeySource {
     int (*fd)();  // a descriptor that becomes readable when input arrives, or -1
 };
 void set_key_source(const KeySource* source);
-bool has_key_source();  // a window has been opened and gives keys
+
 
 // Observer of console output (the window's text layer).
 void set_output_observer(void (*observer)(const char* bytes, std::size_t n));

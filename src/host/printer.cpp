@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/link_rule.h"
+#include "output/link_rule.h"
 #include "host/process.h"
 #include "host/shown.h"
 

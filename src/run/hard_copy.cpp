@@ -5,10 +5,11 @@
 #include <string>
 
 #include "gfx/graphics.h"
+#include "present/presenter.h"
 #include "host/console.h"
 #include "host/printer.h"
 #include "host/process.h"
-#include "host/snapshot.h"
+#include "png/png_writer.h"
 #include "run/run_driver.h"
 
 namespace pv {
@@ -24,8 +25,8 @@ struct CopierRun {
 
 // Closing the viewer while the copier runs stops the copier.
 bool viewer_turn() {
-    gfx::presenter_turn();
-    return !gfx::viewer_closed();
+    present::turn();
+    return !present::viewer_closed();
 }
 
 CopierRun run_copier(int printer_fd) {

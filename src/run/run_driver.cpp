@@ -17,41 +17,17 @@
 #include "host/shown.h"
 #include "host/signals.h"
 #include "gfx/graphics.h"
-#include "run/command_table.h"
-#include "run/convert.h"
+#include "present/presenter.h"
+#include "run/console_hook.h"
+#include "convert/convert.h"
 #include "run/options.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
+#include "run/run_lines.h"
 #include "screen/screen.h"
 
 // PLOTVIEW_VERSION is the CMake project's version, given by the build.
 
 namespace pv {
-
-bool run_lines(void (*tick)()) {
-    PlotPoint run[64];
-    constexpr std::uint32_t tick_every = 0x10000;
-    for (std::uint32_t n = 1;; ++n) {
-        const ReadResult r = read_next();  // read_line, get_cmd and get_arg in one pass
-        if (r != ReadResult::line) return r == ReadResult::end;
-        const signed char c = comand;
-        const Handler h = find_handler(c);
-        if (h) h();
-        if (gfx::viewer_closed()) return true;
-        if (tick && n % tick_every == 0) tick();
-        // The lines after it that repeat its command with two numbers each,
-        // as a curve's do, are read and handled in runs: the same work with
-        // no call for each line. A run ends where tick comes.
-        const RunHandler rh = h ? find_run_handler(c) : nullptr;
-        if (!rh) continue;
-        while (const int k = read_pairs(c, run, static_cast<int>(std::min<std::uint32_t>(
-                                                   std::size(run), tick_every - n % tick_every)))) {
-            rh(run, k);
-            n += static_cast<std::uint32_t>(k);
-            if (gfx::viewer_closed()) return true;
-            if (tick && n % tick_every == 0) tick();
-        }
-    }
-}
 
 namespace {
 
@@ -67,10 +43,10 @@ bool headless_by_request() {
 // line of its own, and names the file as the shell would take it. A window
 // that was lost has said so already.
 void tell_no_window(const std::string& name) {
-    if (con::has_key_source() || gfx::viewer_gone() || headless_by_request() ||
+    if (present::viewer_shows() || present::viewer_gone() || headless_by_request() ||
         !con::output_is_terminal())
         return;
-    const char* why = gfx::why_not_shown();
+    const char* why = present::why_not_shown();
     if (!why) return;
     con::flush();
     const std::string file = msg::shell_word(name);
@@ -96,14 +72,14 @@ int cannot_open(const std::string& name, const std::string& reason) {
 
 void end_prompt(const std::string& name) {
     con::write("\x1b[2J    Press  <e> for exit  <c> for hard-copy ");
-    gfx::presenter_settle();  // a window still opening is there or not by now
+    present::settle();  // a window still opening is there or not by now
     tell_no_window(name);
     for (;;) {
         const int key = con::getche();
         if (key == 'e') return;
         if (key == 'c') {
             if (!hard_copy()) con::set_status_at_end(2);
-            if (gfx::viewer_closed()) return;  // closed while the copier ran
+            if (present::viewer_closed()) return;  // closed while the copier ran
         }
     }
 }
@@ -111,6 +87,7 @@ void end_prompt(const std::string& name) {
 int run_main(int argc, char** argv) {
     con::start_up();
     sigs::start_up();
+    set_console_hook(program_console());
     const Options o = parse_options(argc, argv);
     switch (o.action) {
         case Options::Action::usage_error:
@@ -142,7 +119,7 @@ int run_main(int argc, char** argv) {
     if (!f) return cannot_open(name, std::strerror(err));
     if (name == "-") con::keys_from_terminal();  // the keys cannot come from the file
     con::open_keys();
-    gfx::set_caption(name.c_str());  // the window title names the file
+    present::set_caption(name.c_str());  // the window title names the file
     if (!init_graph()) {
         std::fclose(f);
         con::end_run(1);
@@ -150,10 +127,10 @@ int run_main(int argc, char** argv) {
     open_source(f);
     // Lines that draw nothing still give the presenter its turn now and then,
     // so that a window is answered (and can end the run) while they are read.
-    const bool complete = run_lines(gfx::presenter_turn);
+    const bool complete = run_lines(present::turn);
     err = read_error();
     std::fclose(f);
-    if (gfx::viewer_closed()) con::end_run(0);  // the window was closed while drawing
+    if (present::viewer_closed()) con::end_run(0);  // the window was closed while drawing
     if (!complete)
         std::fprintf(stderr, "plotview: %s: read error: %s\n", msg::shown(name).c_str(),
                      std::strerror(err));

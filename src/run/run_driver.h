@@ -8,11 +8,6 @@ namespace pv {
 
 int run_main(int argc, char** argv);
 
-// Runs every line of the open source through the reader and the command
-// table, calling tick (when given) after every 65536th line. False when a
-// read error ended the file early.
-bool run_lines(void (*tick)() = nullptr);
-
 // Makes one hard copy: the screen-copy program, then CR and FF to the
 // printer. False, with one line on stderr, when it did not reach the printer.
 bool hard_copy();

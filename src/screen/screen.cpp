@@ -11,26 +11,39 @@
 #include <emmintrin.h>
 #endif
 
-#include "host/console.h"
 #include "gfx/graphics.h"
+#include "run/run_lines.h"
 
 namespace pv {
 
+namespace {
+
+const ConsoleHook* console = nullptr;
+
+// A start-up message, and the key it waits for.
+void tell_and_wait(const char* text) {
+    if (!console) return;
+    if (console->write) console->write(text);
+    if (console->getch) console->getch();
+}
+
+}  // namespace
+
+void set_console_hook(const ConsoleHook* hook) { console = hook; }
+
 std::int16_t init_graph() {
+    clear_stop();
     if (gfx::registerfarbgidriver() < 0) {
-        con::write("PC98_driver ERROR \n");
-        con::getch();
+        tell_and_wait("PC98_driver ERROR \n");
         return 0;
     }
     if (gfx::registerfarbgifont() < 0) {
-        con::write("small_font ERROR \n");
-        con::getch();
+        tell_and_wait("small_font ERROR \n");
         return 0;
     }
     gfx::initgraph(1, 0, "");
     if (gfx::graphresult() != 0) {
-        con::write("*** Cannot find graphic driver.\n");
-        con::getch();
+        tell_and_wait("*** Cannot find graphic driver.\n");
         return 0;
     }
     init_page();
@@ -73,11 +86,7 @@ void page() {
         init_page();
         return;
     }
-    con::write("\x1b[2J     Press <ret> key. ");
-    gfx::presenter_settle();  // the page is complete: the presenter shows it now
-    while (con::getche() != 13) {
-    }
-    con::write("\x1b[2J");
+    if (console && console->page_wait) console->page_wait();
     init_page();
 }
 
@@ -229,11 +238,11 @@ std::int16_t X_line(double x1, double y1, double x2, double y2, std::int16_t col
 [[gnu::flatten]] int X_polyline(double x, double y, const PlotPoint* to, int n, std::int16_t colour_code,
                                 std::int16_t line_type) {
     X_line(x, y, to[0].x, to[0].y, colour_code, line_type);
-    if (gfx::viewer_closed()) return 1;
+    if (drawing_stopped()) return 1;
     if (line_hook || screen_off) {
         for (int i = 1; i < n; ++i) {
             X_line(to[i - 1].x, to[i - 1].y, to[i].x, to[i].y, colour_code, line_type);
-            if (gfx::viewer_closed()) return i + 1;
+            if (drawing_stopped()) return i + 1;
         }
         return n;
     }
@@ -252,7 +261,7 @@ std::int16_t X_line(double x1, double y1, double x2, double y2, std::int16_t col
             end = pixel_of(to[i].x, to[i].y);
             if (start.ok && end.ok) gfx::line(start.col, start.row, end.col, end.row);
         }
-        if (gfx::viewer_closed()) {
+        if (drawing_stopped()) {
             ++i;
             break;
         }

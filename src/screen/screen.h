@@ -7,6 +7,17 @@
 
 namespace pv {
 
+// What the screen asks of the console of whoever uses it: the start-up
+// messages and the key each waits for, and the wait at a page break while
+// the finished page is shown. Without a hook the messages go nowhere and
+// nothing waits.
+struct ConsoleHook {
+    void (*write)(const char* text);
+    int (*getch)();
+    void (*page_wait)();
+};
+void set_console_hook(const ConsoleHook* hook);
+
 std::int16_t init_graph();
 std::int16_t init_page();
 void page();

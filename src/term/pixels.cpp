@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/snapshot.h"
+#include "png/png_writer.h"
 #include "term/chafa_api.h"
 
 namespace term {

@@ -140,7 +140,7 @@ void begin_terminal() {
     con::set_key_source(&terminal_keys);
 }
 
-bool window_there() { return con::has_key_source(); }
+bool window_there() { return ts.window && ts.window->shows && ts.window->shows(); }
 
 void start() {
     if (ts.mode != Mode::before_start) return;
@@ -190,11 +190,14 @@ const char* not_shown() {
 // The window's display was lost: the window has said so.
 bool window_gone() { return ts.window && ts.window->gone && ts.window->gone(); }
 
-const gfx::Presenter the_presenter{start, tick, caption, settle, not_shown, window_gone};
+bool window_shows() { return ts.mode == Mode::window && window_there(); }
+
+const present::Presenter the_presenter{start, tick, caption, settle, not_shown, window_gone,
+                                       window_shows};
 
 }  // namespace
 
-const gfx::Presenter* presenter(const gfx::Presenter* window) {
+const present::Presenter* presenter(const present::Presenter* window) {
     ts.window = window;
     // Text written before the picture (the name prompt) is kept for it.
     if (con::output_is_terminal()) con::set_output_filter(filter_output);

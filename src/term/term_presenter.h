@@ -4,11 +4,12 @@
 #pragma once
 
 #include "gfx/graphics.h"
+#include "present/presenter.h"
 
 namespace term {
 
 // The presenter main installs; window may be null (a build without one).
 // Standard output that is not a terminal is left as it is, byte for byte.
-const gfx::Presenter* presenter(const gfx::Presenter* window);
+const present::Presenter* presenter(const present::Presenter* window);
 
 }  // namespace term

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gfx/graphics.h"
+#include "present/presenter.h"
 #include "term/term_choice.h"
 #include "term/terminal_query.h"
 #include "term/text_below.h"
@@ -18,7 +19,7 @@ namespace term {
 enum class Mode { before_start, window, terminal, none };
 
 struct TermState {
-    const gfx::Presenter* window = nullptr;
+    const present::Presenter* window = nullptr;
     Mode mode = Mode::before_start;
     Choice choice;
     int asked_cell_w = 0, asked_cell_h = 0;  // from the terminal's answer

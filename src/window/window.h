@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gfx/graphics.h"
+#include "present/presenter.h"
 
 namespace win {
 
@@ -13,6 +14,6 @@ namespace win {
 // at most about 60 times a second, handles the window's events (keys are
 // kept for the console) and shows the screen when it has changed; it returns
 // false once the window has been closed.
-const gfx::Presenter* presenter();
+const present::Presenter* presenter();
 
 }  // namespace win

@@ -5,6 +5,6 @@
 
 namespace win {
 
-const gfx::Presenter* presenter() { return nullptr; }
+const present::Presenter* presenter() { return nullptr; }
 
 }  // namespace win

@@ -23,6 +23,7 @@
 #include "host/shown.h"
 #include "host/signals.h"
 #include "gfx/graphics.h"
+#include "present/presenter.h"
 #include "window/error_mirror.h"
 #include "window/opener.h"
 #include "window/window.h"
@@ -226,7 +227,11 @@ void settle() {
 
 bool gone() { return w.gone; }
 
-const gfx::Presenter the_presenter{start, tick, set_caption, settle, nullptr, gone};
+// The window shows the screen (and takes keys) from the start of its opening
+// until that fails or its display is lost.
+bool shows() { return !w.gone && (w.opening || w.window); }
+
+const present::Presenter the_presenter{start, tick, set_caption, settle, nullptr, gone, shows};
 
 }  // namespace
 
@@ -245,6 +250,6 @@ void end_after_loss() {
     con::end_run(1);
 }
 
-const gfx::Presenter* presenter() { return &the_presenter; }
+const present::Presenter* presenter() { return &the_presenter; }
 
 }  // namespace win

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/convert_names.h"
+#include "convert/convert_names.h"
 
 using pv::conv::Kind;
 

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "gfx/graphics.h"
+#include "present/presenter.h"
 #include "host/command_file.h"
-#include "run/convert_file.h"
+#include "convert/convert_file.h"
 
 using namespace pv::conv;
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
         std::perror("pen_reference");
         return 1;
     }
-    gfx::set_presenter(nullptr);
+    present::set_presenter(nullptr);
     std::string why;
     std::string title = argv[2];
     title = title.substr(title.rfind('/') + 1);

@@ -21,7 +21,7 @@
 #include "../support/reference.h"
 #include "commands/plot_state.h"
 #include "gfx/graphics.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 #include "run/run_driver.h"
 #include "screen/screen.h"
 

@@ -19,8 +19,9 @@
 #include "../support/reference.h"
 #include "commands/plot_state.h"
 #include "gfx/graphics.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 #include "run/run_driver.h"
+#include "run/run_lines.h"
 #include "screen/screen.h"
 
 // ---- A whole plot against a reference renderer ------------------------------------

@@ -20,8 +20,9 @@
 #include "../support/reader_layers.h"
 #include "commands/plot_state.h"
 #include "gfx/graphics.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 #include "run/run_driver.h"
+#include "run/run_lines.h"
 #include "screen/screen.h"
 
 // ---- The one-pass reader against the plain layer ----------------------------------

@@ -15,8 +15,9 @@
 #include "commands/plot_state.h"
 #include "host/console.h"
 #include "gfx/graphics.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 #include "run/run_driver.h"
+#include "run/run_lines.h"
 #include "screen/screen.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

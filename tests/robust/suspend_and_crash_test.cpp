@@ -18,7 +18,7 @@
 
 #include "host/console.h"
 #include "host/signals.h"
-#include "host/temp_guard.h"
+#include "output/temp_guard.h"
 #include "pty_run.h"
 #include "robust_support.h"
 

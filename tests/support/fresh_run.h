@@ -7,8 +7,9 @@
 #include "commands/plot_state.h"
 #include "frame.h"
 #include "gfx/graphics.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 #include "run/run_driver.h"
+#include "run/run_lines.h"
 #include "screen/screen.h"
 
 namespace fresh {

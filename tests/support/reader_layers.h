@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "run/run_lines.h"
 #include "fresh_run.h"
 #include "gfx/graphics.h"
 #include "host/console.h"
 #include "run/command_table.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 
 namespace layers {
 

@@ -8,7 +8,7 @@
 #include "fresh_run.h"
 #include "ink.h"
 #include "gfx/graphics.h"
-#include "run/reader.h"
+#include "run/reader/reader.h"
 #include "run/run_driver.h"
 #include "screen/screen.h"
 

@@ -24,6 +24,7 @@
 
 #include "fresh_run.h"
 #include "gfx/graphics.h"
+#include "present/presenter.h"
 #include "window/window.h"
 
 namespace {
@@ -89,8 +90,8 @@ TEST(InProcess, NoWindowWithADisplayNamedAndTheWindowLinkedIn) {
     StandInDisplay display;
     ASSERT_TRUE(display.ok());
     use_display(display);
-    gfx::set_presenter(nullptr);
-    gfx::set_caption("plot.plt");
+    present::set_presenter(nullptr);
+    present::set_caption("plot.plt");
     fresh::run(busy_plot());
     EXPECT_NE(gfx::screen().px[361][49], 0);  // (100, 100): the run did draw
     EXPECT_EQ(display.connections(), 0);
@@ -109,9 +110,9 @@ TEST(InProcess, TheWindowsOwnPresenterReachesTheDisplay) {
     use_display(display);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        gfx::set_presenter(win::presenter());
+        present::set_presenter(win::presenter());
         gfx::initgraph(1, 0, "");
-        gfx::presenter_settle();
+        present::settle();
         ::_exit(0);
     }
     ASSERT_GT(pid, 0);

@@ -1,0 +1,40 @@
+// What one file of a parallel convert run has said and closed, held until
+// the file comes first and then let out in the order it was made: messages
+// to standard error, outputs renamed to their names.
+// Relies on the output files and the progress line; limits: in the parent.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "output/outfile.h"
+#include "convert/parallel/convert_jobs.h"
+
+namespace pv::conv {
+
+struct HeldFile {
+    bool done = false;
+    Outcome outcome = Outcome::not_run;
+    int died_by = 0;        // the signal that ended its worker, not sent from here
+    std::string err;        // its messages
+    std::size_t shown = 0;  // of which this many are out
+    // Closed outputs not yet renamed, in the order closed, each after the
+    // first at bytes of err (what was said before it was closed).
+    struct Placing {
+        outfile::Closed output;
+        std::size_t at = 0;
+    };
+    std::vector<Placing> outputs;
+
+    // Takes a closed output, guarded here from now on.
+    void take(outfile::Closed c);
+    // Lets out the messages up to byte end, whole lines unless all.
+    void put_out(std::size_t end, bool all);
+    // Renames the outputs, each after the messages said before it; false
+    // when one fails (said), the rest then removed.
+    bool place_outputs();
+    // Removes the outputs not yet renamed.
+    void drop_outputs();
+};
+
+}  // namespace pv::conv

@@ -1,0 +1,169 @@
+// Files converted by worker processes (convert_worker.cpp), each a fork of
+// the parent converting one file after another from a fresh start, as the
+// run in turn does. A busy worker is sent its next file ahead, so that it
+// need not wait for this process between files. Their standard error comes
+// back through pipes, two a worker taken in turn by its files, and goes
+// out in the order of the files (the first file not done writes through,
+// whole lines at a time). Names are claimed as in turn: a claim is answered
+// at once when no earlier file still running could ask for that name, else
+// once every earlier file is done. Closed outputs are renamed here, in the
+// order of the files and among their messages, so a run-ending failure keeps
+// every later output out, as in turn. Relies on the parent's links to its
+// workers (convert_links.cpp) and the signals module; limits: at most
+// 2 x jobs workers.
+#include "convert/parallel/convert_jobs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "host/signals.h"
+#include "convert/convert_progress.h"
+#include "convert/convert_run_state.h"
+
+namespace pv::conv {
+
+using namespace par;
+
+namespace {
+
+// The file to hand out next: one a worker that went was to convert, first.
+std::size_t next_file() {
+    return js.again.empty() ? js.next : std::min(*js.again.begin(), js.next);
+}
+
+void take_next_file() {
+    if (!js.again.empty() && *js.again.begin() < js.next) js.again.erase(js.again.begin());
+    else ++js.next;
+}
+
+// Hands out files while fewer than jobs workers are busy. A worker waiting
+// for its answer is not busy; so more workers than jobs may be needed, but
+// never more than 2 x jobs. Then a busy worker is sent its next file ahead,
+// while more files are left than jobs, so that the last ones still go to
+// whichever worker is free first.
+void hand_out(int jobs, Outcome (*convert_one)(std::size_t)) {
+    const std::size_t most = 2 * static_cast<std::size_t>(jobs);
+    while (next_file() < js.files.size()) {
+        std::size_t busy = 0;
+        Worker* free = nullptr;
+        Worker* ahead = nullptr;
+        for (Worker& w : js.workers) {
+            busy += w.file != idle && !w.asking;
+            if (w.file == idle && w.ctl >= 0) free = &w;
+            if (w.file != idle && w.ahead == idle && !w.asking && w.ctl >= 0) ahead = &w;
+        }
+        if (busy >= static_cast<std::size_t>(jobs)) {
+            const std::size_t left = js.files.size() - js.next + js.again.size();
+            if (!ahead || left <= static_cast<std::size_t>(jobs)) return;
+            const std::size_t file = next_file();
+            js.before_sending(file);
+            if (!send_order(*ahead, {wire::Order::convert, file, 0})) return;
+            ahead->ahead = file;
+            take_next_file();
+            continue;
+        }
+        if (!free) {
+            if (js.workers.size() >= most || !start_worker(convert_one)) return;
+            free = &js.workers.back();
+        }
+        const std::size_t file = next_file();
+        js.before_sending(file);
+        if (!send_order(*free, {wire::Order::convert, file, 0})) return;
+        free->file = file;
+        take_next_file();
+    }
+}
+
+// A claim is answered as in turn once no earlier file that is not done
+// could ask for the name: at once for names no earlier file makes.
+bool may_answer(std::size_t file, const std::string& name) {
+    for (std::size_t i = js.head; i < file; ++i)
+        if (!js.files[i].done && js.could_name(i, name)) return false;
+    return true;
+}
+
+void answer_claims() {
+    for (Worker& w : js.workers) {
+        if (!w.asking || w.file == idle || w.ctl < 0 || !may_answer(w.file, w.request)) continue;
+        const bool granted = js.made.insert(w.request).second;
+        w.asking = false;
+        w.request.clear();
+        send_order(w, {granted ? wire::Order::granted : wire::Order::refused, 0, 0});
+    }
+}
+
+// No file from first on counts: the run ends here.
+void end_run_before(std::size_t first) {
+    js.ended = true;
+    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].outcome = Outcome::not_run;
+    end_workers(true);
+    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].drop_outputs();
+}
+
+// Takes in what the workers say, waiting up to timeout_ms for it, and sends
+// the ones that are done their next files and the claims their answers.
+// Placing the outputs of a long run of done files takes a while, so it is
+// also done between one file's outputs and the next, without waiting: no
+// worker that finishes meanwhile waits for all of them.
+void serve_workers(int timeout_ms, int jobs, Outcome (*convert_one)(std::size_t)) {
+    wait_for_workers(timeout_ms);
+    hand_out(jobs, convert_one);
+    answer_claims();
+}
+
+// Lets out the messages and outputs of the first files, in order, and moves
+// past the done ones.
+void advance_head(int jobs, Outcome (*convert_one)(std::size_t)) {
+    while (js.head < js.files.size()) {
+        File& f = js.files[js.head];
+        if (!f.place_outputs()) {  // nothing more of it is said or kept
+            f.outcome = Outcome::ends_run;
+            end_run_before(js.head + 1);
+            return;
+        }
+        f.put_out(f.err.size(), f.done);
+        if (!f.done) return;
+        if (f.died_by) {  // as the run in turn would have ended
+            clear_progress();
+            sigs::die_by(f.died_by);
+        }
+        f.err.clear();
+        ++js.head;
+        if (f.outcome == Outcome::ends_run) {  // no later file counts
+            end_run_before(js.head);
+            return;
+        }
+        if (js.head < js.files.size() && js.files[js.head].done) serve_workers(0, jobs, convert_one);
+    }
+}
+
+}  // namespace
+
+std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*convert_one)(std::size_t),
+                                         bool (*could_name)(std::size_t, const std::string&),
+                                         void (*before_sending)(std::size_t)) {
+    js.files.assign(n, File{});
+    js.could_name = could_name;
+    js.before_sending = before_sending;
+    sigs::add_cleanup(stop_workers);
+    show_progress();
+    while (js.head < n && !js.ended) {
+        hand_out(jobs, convert_one);
+        if (js.workers.empty()) {  // none could start
+            say(std::string("cannot start a conversion: ") + std::strerror(js.last_error));
+            js.files[js.head].outcome = Outcome::ends_run;
+            end_run_before(js.head + 1);
+            break;
+        }
+        serve_workers(-1, jobs, convert_one);  // a worker that is done goes on before the renames here
+        advance_head(jobs, convert_one);
+        answer_claims();  // the new first file may be waiting already
+    }
+    end_workers(false);
+    std::vector<Outcome> outcomes;
+    for (const File& f : js.files) outcomes.push_back(f.outcome);
+    return outcomes;
+}
+
+}  // namespace pv::conv

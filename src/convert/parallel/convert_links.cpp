@@ -1,0 +1,286 @@
+// The parent's links to the workers of a parallel convert run: starting and
+// stopping them, orders sent, and what comes back on their sockets and
+// standard-error pipes, taken into the files it belongs to. Relies on fork,
+// poll, socketpair and the signals module; limits: at most max_live workers.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/signals.h"
+#include "output/temp_guard.h"
+#include "convert/convert_progress.h"
+#include "convert/convert_run_state.h"
+
+namespace pv::conv::par {
+
+Jobs js;
+
+namespace {
+
+using wire::send_all;
+
+void close_fd(int* fd) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+}
+
+void close_pair(int fds[2]) {
+    close_fd(&fds[0]);
+    close_fd(&fds[1]);
+}
+
+// Descriptors received that no message claimed: the worker has gone.
+void close_received(Worker& w) {
+    for (int fd : w.fds) ::close(fd);
+    w.fds.clear();
+}
+
+// Moves the messages in the worker's pipe to the file writing into it.
+void drain(Worker& w, int pipe) {
+    const std::size_t file = pipe == w.now ? w.file : w.ahead;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(w.err[pipe], buf, sizeof buf);
+        if (n > 0) {
+            if (file != idle) js.files[file].err.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) close_fd(&w.err[pipe]);
+        return;
+    }
+}
+
+void forget_live(pid_t pid) {
+    sigs::hold();
+    for (int i = 0; i < js.n_live; ++i)
+        if (js.live[i] == pid) {
+            js.live[i] = js.live[js.n_live - 1];
+            js.n_live = js.n_live - 1;
+            break;
+        }
+    sigs::release();
+}
+
+// Its next file, sent ahead, becomes the one it converts.
+void file_done(Worker& w, Outcome r) {
+    File& f = js.files[w.file];
+    f.done = true;
+    f.outcome = r;
+    w.file = w.ahead;
+    w.ahead = idle;
+    w.now ^= 1;
+    ++w.files_done;
+    ++progress.done;
+    show_progress();
+}
+
+// Its socket has ended: a worker that was converting a file ended abnormally,
+// and its end tells how. The file it was sent ahead, not begun, goes to
+// another.
+void worker_gone(Worker& w) {
+    drain(w, 0);
+    drain(w, 1);
+    close_pair(w.err);
+    close_received(w);
+    if (w.handing.fd >= 0) ::close(w.handing.fd);  // its message was cut short
+    w.handing = {};
+    int status = 0;
+    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    forget_live(w.pid);
+    if (w.ahead != idle) js.again.insert(w.ahead);
+    w.ahead = idle;
+    if (w.file == idle) return;
+    js.files[w.file].died_by = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    file_done(w, Outcome::failed);
+}
+
+void take_message(Worker& w) {
+    w.request.pop_back();  // the NUL
+    const char kind = w.request.empty() ? 0 : w.request[0];
+    if (kind == 'c') {
+        w.request.erase(0, 1);
+        w.asking = true;
+        return;
+    }
+    if (w.file != idle) {
+        // What it said before comes first ('R' and 'N' come with 'r' or 'u', in one send).
+        if (kind == 'r' || kind == 'u' || kind == 'd') drain(w, w.now);
+        if (kind == 'd') {
+            const int code = w.request.size() == 2 ? w.request[1] - '0' : 1;
+            file_done(w, code >= 0 && code <= static_cast<int>(Outcome::ends_run) ? static_cast<Outcome>(code)
+                                                                                  : Outcome::failed);
+        } else if (kind == 'r') {
+            w.handing.temp = w.request.substr(1);
+        } else if (kind == 'u') {
+            w.handing.fd = -1;  // none arrived: putting it in place fails
+            if (!w.fds.empty()) {
+                w.handing.fd = w.fds.front();
+                w.fds.pop_front();
+            }
+            w.handing.temp.clear();
+            w.unnamed = true;
+        } else if (kind == 'R') {
+            w.handing.path = w.request.substr(1);
+        } else if (kind == 'N' && (!w.handing.temp.empty() || w.unnamed)) {
+            w.unnamed = false;
+            w.handing.name = w.request.substr(1);
+            js.files[w.file].take(std::move(w.handing));
+            w.handing = {};
+        }
+    }
+    w.request.clear();
+}
+
+// Reads what the socket holds; descriptors that come with it wait, in order,
+// for the unnamed outputs their messages tell of.
+void read_socket(Worker& w) {
+    char buf[4096];
+    alignas(cmsghdr) char control[CMSG_SPACE(16 * sizeof(int))];
+    iovec iov{buf, sizeof buf};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(w.ctl, &msg, MSG_CMSG_CLOEXEC);
+    if (n < 0 && errno == EINTR) return;
+    for (cmsghdr* cm = CMSG_FIRSTHDR(&msg); cm; cm = CMSG_NXTHDR(&msg, cm)) {
+        if (cm->cmsg_level != SOL_SOCKET || cm->cmsg_type != SCM_RIGHTS) continue;
+        for (std::size_t i = 0; i < (cm->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
+            int fd;
+            std::memcpy(&fd, CMSG_DATA(cm) + i * sizeof fd, sizeof fd);
+            w.fds.push_back(fd);
+        }
+    }
+    if (n <= 0) {
+        close_fd(&w.ctl);
+        worker_gone(w);
+        return;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+        w.request.push_back(buf[i]);
+        if (buf[i] == '\0') take_message(w);
+    }
+}
+
+}  // namespace
+
+void wait_for_workers(int timeout_ms) {
+    std::vector<pollfd> fds;
+    for (const Worker& w : js.workers) {
+        fds.push_back({w.err[0], POLLIN, 0});  // a negative descriptor is skipped
+        fds.push_back({w.err[1], POLLIN, 0});
+        fds.push_back({w.ctl, POLLIN, 0});
+    }
+    if (::poll(fds.data(), fds.size(), timeout_ms) < 0) return;  // EINTR: look again
+    for (std::size_t i = 0; i < js.workers.size(); ++i) {
+        Worker& w = js.workers[i];
+        if (fds[3 * i].revents) drain(w, 0);
+        if (fds[3 * i + 1].revents) drain(w, 1);
+        if (fds[3 * i + 2].revents && w.ctl >= 0) read_socket(w);
+    }
+    std::erase_if(js.workers, [](const Worker& w) { return w.ctl < 0; });
+}
+
+// Clean-up action: the workers remove their temporary files and end.
+void stop_workers() {
+    const int sig = sigs::ignored_at_start(SIGTERM) ? SIGKILL : SIGTERM;
+    for (int i = 0; i < js.n_live; ++i) ::kill(js.live[i], sig);
+    for (int i = 0; i < js.n_live; ++i) ::waitpid(js.live[i], nullptr, 0);
+}
+
+bool start_worker(Outcome (*convert_one)(std::size_t)) {
+    int err[2][2] = {{-1, -1}, {-1, -1}}, ctl[2];
+    if (::pipe2(err[0], O_CLOEXEC) != 0 || ::pipe2(err[1], O_CLOEXEC) != 0) {
+        js.last_error = errno;
+        close_pair(err[0]);
+        close_pair(err[1]);
+        return false;
+    }
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ctl) != 0) {
+        js.last_error = errno;
+        close_pair(err[0]);
+        close_pair(err[1]);
+        return false;
+    }
+    std::fflush(stdout);  // nothing buffered is written twice
+    std::fflush(stderr);
+    sigs::hold();
+    errno = EAGAIN;
+    const pid_t pid = js.n_live < max_live ? ::fork() : -1;
+    if (pid == 0) {
+        js.n_live = 0;  // a worker stops no one, and removes none of the parent's files
+        tmpguard::forget_parents_files();
+        sigs::release();
+        close_fd(&err[0][0]);
+        close_fd(&err[1][0]);
+        ::close(ctl[0]);
+        for (Worker& w : js.workers) {
+            close_pair(w.err);
+            close_fd(&w.ctl);
+        }
+        const int writes[2] = {err[0][1], err[1][1]};
+        wire::be_worker(writes, ctl[1], convert_one);
+    }
+    js.last_error = errno;
+    if (pid > 0) {
+        js.live[js.n_live] = pid;
+        js.n_live = js.n_live + 1;
+    }
+    sigs::release();
+    close_fd(&err[0][1]);
+    close_fd(&err[1][1]);
+    ::close(ctl[1]);
+    if (pid < 0) {
+        close_fd(&err[0][0]);
+        close_fd(&err[1][0]);
+        ::close(ctl[0]);
+        return false;
+    }
+    Worker w;
+    w.pid = pid;
+    for (int i = 0; i < 2; ++i) {
+        ::fcntl(err[i][0], F_SETFL, O_NONBLOCK);
+        w.err[i] = err[i][0];
+    }
+    w.ctl = ctl[0];
+    js.workers.push_back(std::move(w));
+    return true;
+}
+
+// A worker that cannot take an order has gone, or will once it sees the
+// socket end: what it still says is taken in first.
+bool send_order(Worker& w, wire::Order o) {
+    o.files_done = w.files_done;
+    if (send_all(w.ctl, &o, sizeof o)) return true;
+    ::shutdown(w.ctl, SHUT_WR);
+    while (w.ctl >= 0) read_socket(w);
+    return false;
+}
+
+// Closes every socket, so that each worker ends, and waits for them; with
+// stop, they are stopped first (their temporary files go).
+void end_workers(bool stop) {
+    for (Worker& w : js.workers) {
+        if (stop) ::kill(w.pid, SIGTERM);
+        close_fd(&w.ctl);
+        close_pair(w.err);
+        close_received(w);
+    }
+    for (Worker& w : js.workers) {
+        while (::waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        forget_live(w.pid);
+    }
+    js.workers.clear();
+}
+
+}  // namespace pv::conv::par

@@ -1,0 +1,56 @@
+// The presenter hub: forwards the renderer's start and turns to the one
+// presenter installed, and keeps whether its viewer has been closed.
+#include "present/presenter.h"
+
+#include "gfx/graphics.h"
+#include "run/run_lines.h"
+
+namespace present {
+
+namespace {
+
+struct Hub {
+    const Presenter* presenter = nullptr;
+    bool closed = false;  // the presenter's viewer has been closed
+} hub;
+
+void started() {
+    hub.closed = false;
+    if (hub.presenter) hub.presenter->start();
+}
+
+const gfx::Observer observer{started, turn};
+
+}  // namespace
+
+void set_presenter(const Presenter* presenter) {
+    hub.presenter = presenter;
+    gfx::set_observer(presenter ? &observer : nullptr);
+}
+
+void set_caption(const char* name) {
+    if (hub.presenter) hub.presenter->caption(name);
+}
+
+bool viewer_closed() { return hub.closed; }
+
+bool viewer_gone() { return hub.presenter && hub.presenter->gone && hub.presenter->gone(); }
+
+bool viewer_shows() { return hub.presenter && hub.presenter->shows && hub.presenter->shows(); }
+
+void settle() {
+    if (hub.presenter && hub.presenter->settle) hub.presenter->settle();
+}
+
+const char* why_not_shown() {
+    return hub.presenter && hub.presenter->not_shown ? hub.presenter->not_shown() : "";
+}
+
+void turn() {
+    if (hub.presenter && !hub.presenter->tick()) {
+        hub.closed = true;
+        pv::stop_drawing();
+    }
+}
+
+}  // namespace present

@@ -1,0 +1,308 @@
+// The command line reader as the run uses it: each line taken apart where it
+// lies in the read window, its numbers converted where their fields are found.
+// Relies on reader_chunks.h; every result equals reader_plain.cpp's, the definition.
+#include <bit>
+#include <cstring>
+
+#include "run/reader/reader.h"
+#include "run/reader/reader_chunks.h"
+#include "run/reader/reader_pairs.h"
+#include "run/reader/reader_source.h"
+#include "run/reader/reader_words.h"
+
+namespace pv {
+
+FieldNumbers fields;
+
+namespace {
+
+using namespace chunks;
+using namespace words;
+
+// Reads the number at the start of the field text [p, end) byte by byte,
+// keeps its value for slot k when it is short (at most 7 digits, at most
+// five of them decimals, no exponent) and returns where it stops: spaces,
+// a sign, digits and a point hold no comma, so the field's comma lies there
+// or after.
+const unsigned char* keep_number(int k, const unsigned char* p, const unsigned char* const end) {
+    bool neg = false;
+    if (*p <= '-') {  // space, plus and minus are all below the digits and the point
+        while (p != end && *p == ' ') ++p;
+        if (p != end && (*p == '+' || *p == '-')) neg = *p++ == '-';
+    }
+    const unsigned char* const digits = p;
+    std::uint32_t m = 0;  // wraps only for texts too long to be kept
+    unsigned d;
+    while (p != end && (d = *p - unsigned{'0'}) < 10) {
+        m = m * 10 + d;
+        ++p;
+    }
+    std::ptrdiff_t fraction = 0;
+    const bool point = p != end && *p == '.';
+    if (point) {
+        const unsigned char* const decimals = ++p;
+        while (p != end && (d = *p - unsigned{'0'}) < 10) {
+            m = m * 10 + d;
+            ++p;
+        }
+        fraction = p - decimals;
+    }
+    const std::ptrdiff_t count = p - digits - (point ? 1 : 0);
+    const bool ok = count >= 1 && count <= 7 && fraction <= std::ptrdiff_t{max_double_decimals} &&
+                    (p == end || (*p | 0x20) != 'e');
+    fields.known[k] = ok;
+    if (ok) {
+        double v = static_cast<double>(m);
+        if (fraction) v /= pow10_double[fraction];
+        fields.value[k] = neg ? -v : v;
+    }
+    return p;
+}
+
+// Whether a comma ends a field among the 79 bytes at p: the command byte
+// is none, and the byte after it begins the first field even as a comma.
+bool comma_ends_a_field(const unsigned char* p) {
+    return ((commas16(p) & ~3u) | commas16(p + 16) | commas16(p + 32) | commas16(p + 48) |
+            (commas16(p + 64) & 0x7FFFu)) != 0;
+}
+
+// Index of the first byte below 0x20 among the 79 at p, or 79.
+std::ptrdiff_t first_control(const unsigned char* p) {
+    for (std::ptrdiff_t i = 0; i < line_limit; i += 16)
+        if (const unsigned m = controls16(p + i)) {
+            const std::ptrdiff_t j = i + std::countr_zero(m);
+            return j < line_limit ? j : line_limit;
+        }
+    return line_limit;
+}
+
+// Copies n (at most 79) bytes to the slot, 16 at a time: the bytes after the
+// n-th land inside the slot, after its NUL.
+void copy_field(char* slot, const unsigned char* from, std::ptrdiff_t n) {
+    for (std::ptrdiff_t o = 0; o < n; o += 16) store16(slot + o, load16(from + o));
+    slot[n] = 0;
+}
+
+// The first comma at or after e before end, or end.
+const unsigned char* next_comma(const unsigned char* e, const unsigned char* const end) {
+    for (;; e += 16) {
+        if (e >= end) return end;
+        if (const unsigned m = commas16(e)) {
+            e += std::countr_zero(m);
+            return e < end ? e : end;
+        }
+    }
+}
+
+// Copies the field at t (whose first byte belongs to it even when it is a
+// comma) into the slot 16 bytes at a time while looking for the comma that
+// ends it before end, and returns where it ends. A field has at most 78
+// bytes, so the stores stay inside the slot.
+const unsigned char* copy_to_comma(char* slot, const unsigned char* t, const unsigned char* const end) {
+    unsigned first = ~1u;  // the first byte is no end
+    for (std::ptrdiff_t o = 0;; o += 16, first = ~0u) {
+        const Chunk c = load16(t + o);
+        store16(slot + o, c);
+        const unsigned m = commas_in(c) & first;
+        if (m || end - t <= o + 16) {
+            const unsigned char* e = m ? t + o + std::countr_zero(m) : end;
+            if (e > end) e = end;
+            slot[e - t] = 0;
+            return e;
+        }
+    }
+}
+
+// The value of the field of length bytes at f that holds the point bits
+// point (relative to the field, at most one of them) and only digits
+// otherwise: 1 to 7 digits with at most five decimals, or false.
+[[gnu::always_inline]] inline bool field_value(const unsigned char* f, unsigned length, unsigned point,
+                                               double* v) {
+    if (point & (point - 1)) return false;
+    const unsigned digits = length - (point ? 1 : 0);
+    if (digits - 1 > 6) return false;  // 1 to 7 digits
+    std::uint64_t x = digit_values(load_word(f));
+    unsigned fraction = 0;
+    if (point) {
+        const auto at = static_cast<unsigned>(std::countr_zero(point));
+        fraction = length - at - 1;
+        if (fraction > max_double_decimals) return false;
+        const std::uint64_t keep = bytes_below[at];
+        x = (x & keep) | ((x >> 8) & ~keep);
+    }
+    *v = static_cast<double>(digits_number(x, 8 * digits));
+    if (fraction) *v /= pow10_double[fraction];
+    return true;
+}
+
+// get_arg over an argument text [t, end) of at most 16 bytes that ends with
+// its line feed and holds only numbers before it: fields of 1 to 7 digits
+// with at most one point and at most five decimals, one comma between two
+// fields (an empty field, as a leading comma or two commas make, is refused
+// as a field without digits). Each field is found, copied and converted from
+// the marks of one 16-byte load; false (with slots possibly written, which
+// the general split then writes again) for any other text. A pair, the
+// commonest text, takes a path of its own.
+bool split_numbers(const unsigned char* t, const unsigned char* const end, std::int16_t* count) {
+    const auto n = static_cast<unsigned>(end - t);
+    if (n - 2 > 14 || end[-1] != '\n') return false;  // 2 to 16 bytes
+    const unsigned body = (1u << (n - 1)) - 1;        // the bytes before the line feed
+    const Marks m = marks16(t);
+    if (~(m.digits | m.points | m.commas) & body) return false;
+    unsigned points = m.points & body;
+    unsigned ends = m.commas & body;
+    if (ends != 0 && (ends & (ends - 1)) == 0) {
+        const auto comma = static_cast<unsigned>(std::countr_zero(ends));
+        const unsigned second = comma + 1;
+        if (!field_value(t, comma, points & (ends - 1), &fields.value[0]) ||
+            !field_value(t + second, n - 1 - second, points >> second, &fields.value[1]))
+            return false;
+        fields.known[0] = fields.known[1] = true;
+        store16(arg[0], load16(t));
+        arg[0][comma] = 0;
+        store16(arg[1], load16(t + second));
+        arg[1][n - second] = 0;  // the last field keeps its line feed
+        *count = 2;
+        return true;
+    }
+    ends |= body + 1;  // each field's comma, the last one's line feed
+    int k = 0;
+    unsigned start = 0;
+    for (;;) {
+        const auto stop = static_cast<unsigned>(std::countr_zero(ends));
+        const unsigned length = stop - start;
+        if (!field_value(t + start, length, (points & ((1u << stop) - 1)) >> start, &fields.value[k]))
+            return false;
+        fields.known[k] = true;
+        char* const slot = arg[k];
+        store16(slot, load16(t + start));
+        ends &= ends - 1;
+        if (ends == 0) {
+            slot[length + 1] = 0;  // the last field keeps its line feed
+            *count = static_cast<std::int16_t>(k + 1);
+            return true;
+        }
+        slot[length] = 0;
+        ++k;
+        points &= ~((2u << stop) - 1);
+        start = stop + 1;
+    }
+}
+
+// get_arg over the argument text [t, end): no NUL inside, at most 78 bytes,
+// and piece_room bytes readable from t.
+std::int16_t split(const unsigned char* t, const unsigned char* const end) {
+    if (comand == 'P') {
+        char* out = arg[0];
+        for (; t != end; ++t)
+            if (*t >= 0x20 && *t <= 0x7F) *out++ = static_cast<char>(*t);
+        *out = 0;
+        fields.known[0] = false;
+        return 1;
+    }
+    std::int16_t count = 0;
+    for (;;) {
+        // The field's first byte belongs to it even when it is a comma; it
+        // ends at the next comma or at the end of the text. A short number
+        // at its start is converted here, and the search for the comma
+        // starts where it stops. Only a digit, a point, a sign or a space
+        // can start a number.
+        const unsigned char* e;
+        if (*t <= '9' && (*t >= '0' || *t == '.' || *t <= '-')) {
+            e = keep_number(count, t, end);
+            e = next_comma(e == t ? t + 1 : e, end);
+            copy_field(arg[count], t, e - t);
+        } else {
+            fields.known[count] = false;
+            e = copy_to_comma(arg[count], t, end);
+        }
+        ++count;
+        if (e == end || count == n_slots) return count;
+        t = e + 1;  // after the comma
+        if (t == end) {
+            arg[count][0] = 0;
+            fields.known[count] = false;
+            return static_cast<std::int16_t>(count + 1);
+        }
+    }
+}
+
+// Takes the command byte off the text [t, end) (no NUL inside) and splits
+// what follows, as get_cmd and get_arg do on the line buffer.
+void take_apart(const unsigned char* t, const unsigned char* const end) {
+    while (t != end && *t == ' ') ++t;
+    if (t == end) {
+        comand = 0;
+        return;
+    }
+    comand = static_cast<signed char>(*t++);
+    if (t == end) return;
+    if (comand == 'P' || !split_numbers(t, end, &n_arg)) n_arg = split(t, end);
+}
+
+}  // namespace
+
+ReadResult read_next() {
+    // A lone line feed, such as the one after a full 79-byte piece, is a
+    // line whose command byte is the line feed, with no argument text: the
+    // slots and their count stay as they are.
+    if (src.pos != src.end && *src.pos == '\n') {
+        ++src.pos;
+        comand = '\n';
+        return ReadResult::line;
+    }
+    // The common case: a piece well inside the window that ends with its
+    // line feed or at its 79th byte, with no other byte below 0x20 before
+    // that, so no carriage return, Ctrl-Z or NUL to handle. It is taken
+    // apart where it lies.
+    if (src.end - src.pos >= piece_room) {
+        const unsigned char* const p = src.pos;
+        const std::ptrdiff_t j = first_control(p);
+        // A full piece whose text after the command byte holds no comma, as
+        // a comment or junk line gives: that text is the one slot, copied
+        // whole, and left to the slot's conversion when a handler reads it.
+        if (j == line_limit && p[0] != ' ' && p[0] != 'P' && !comma_ends_a_field(p)) {
+            src.pos += line_limit;
+            comand = static_cast<signed char>(p[0]);
+            copy_field(arg[0], p + 1, line_limit - 1);
+            fields.known[0] = false;
+            n_arg = 1;
+            return ReadResult::line;
+        }
+        if (j == line_limit || p[j] == '\n') {
+            const std::ptrdiff_t n = j == line_limit ? j : j + 1;
+            src.pos += n;
+            take_apart(p, p + n);
+            return ReadResult::line;
+        }
+    }
+    // Every other piece is read byte by byte into the line buffer, then taken
+    // apart from a copy with room for the 16-byte steps.
+    const ReadResult r = read_line();
+    if (r != ReadResult::line) return r;
+    static unsigned char line[sizeof a + piece_room];
+    std::memcpy(line, a, sizeof a);
+    take_apart(line, line + std::strlen(a));
+    return ReadResult::line;
+}
+
+// ---- Conversions of a slot -------------------------------------------------
+
+// One correctly rounded operation on exact operands, as the plain conversion.
+long double real_value(int k) {
+    const Short n = slot_short(k);
+    return n.ok ? short_extended(n) : real_value_of(arg[k]);
+}
+
+double real_value_double(int k) {
+    const Short n = slot_short(k);
+    return n.ok ? short_double(n) : static_cast<double>(real_value_of(arg[k]));
+}
+
+long double field_real(int k) { return real_value(k); }
+
+double field_double(int k) { return fields.known[k] ? fields.value[k] : real_value_double(k); }
+
+void forget_field_numbers() { std::memset(fields.known, 0, sizeof fields.known); }
+
+}  // namespace pv

@@ -1,0 +1,191 @@
+// The command line reader in its plain form, byte by byte: DOS text-mode
+// reading of 79-byte pieces, get_cmd, get_arg and the two conversions. It is
+// the readable definition; reader.cpp holds the one-pass form the run uses.
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "run/reader/reader.h"
+#include "run/reader/reader_source.h"
+
+namespace pv {
+
+char a[81];
+signed char comand;
+char arg[n_slots][slot_size];
+std::int16_t n_arg;
+
+void reset_reader() {
+    std::memset(a, 0, sizeof a);
+    std::memset(arg, 0, sizeof arg);
+    comand = 0;
+    n_arg = 0;
+    forget_field_numbers();
+    forget_pair_layout();
+}
+
+ReadResult read_line() {
+    std::size_t n = 0;
+    while (n < static_cast<std::size_t>(line_limit)) {
+        if (src.pos == src.end && !refill()) break;
+        const unsigned char c = *src.pos++;
+        if (c == '\r') continue;
+        if (c == 0x1A) {
+            src.at_end = true;
+            src.pos = src.end;
+            break;
+        }
+        a[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    a[n] = 0;
+    if (src.error) return ReadResult::error;
+    return n == 0 ? ReadResult::end : ReadResult::line;
+}
+
+void get_cmd() {
+    comand = 0;
+    if (a[0] == 0) return;
+    std::size_t skip = 0;
+    while (a[skip] == ' ') ++skip;
+    std::memmove(a, a + skip, std::strlen(a + skip) + 1);
+    if (a[0] == 0) return;
+    comand = static_cast<signed char>(a[0]);
+    std::memmove(a, a + 1, std::strlen(a + 1) + 1);
+}
+
+std::int16_t get_arg() {
+    forget_field_numbers();
+    if (comand == 'P') {
+        char* out = arg[0];
+        for (const char* p = a; *p; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c >= 0x20 && c <= 0x7F) *out++ = *p;
+        }
+        *out = 0;
+        return 1;
+    }
+    // Fields beyond the twentieth are dropped; the count stops at 20.
+    std::int16_t count = 0;
+    const char* p = a;
+    for (;;) {
+        char* out = arg[count];
+        *out++ = *p++;  // the first byte is copied even when it is a comma
+        while (*p && *p != ',') *out++ = *p++;
+        *out = 0;
+        ++count;
+        if (*p == 0 || count == n_slots) return count;
+        ++p;  // the comma
+        if (*p == 0) {
+            arg[count][0] = 0;
+            return static_cast<std::int16_t>(count + 1);
+        }
+    }
+}
+
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+long double pow10_exact(int e) {
+    static const long double table[max_exact_pow10 + 1] = {
+        1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+        1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+        1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+    return table[e];
+}
+
+long double real_value_of(const char* s) {
+    while (is_space(*s)) ++s;
+    bool neg = false;
+    bool has_sign = false;
+    if (*s == '+' || *s == '-') {
+        neg = *s == '-';
+        has_sign = true;
+        ++s;
+    }
+    if (has_sign && s[0] == 'I' && s[1] == 'N' && s[2] == 'F') {
+        const long double inf = std::numeric_limits<long double>::infinity();
+        return neg ? -inf : inf;
+    }
+    if (has_sign && s[0] == 'N' && s[1] == 'A' && s[2] == 'N') {
+        const long double nan = std::numeric_limits<long double>::quiet_NaN();
+        return neg ? -nan : nan;
+    }
+
+    // At most 18 significant digits are used; later ones only scale. With
+    // leading zeros never counted, fewer than 18 digits are in m exactly when
+    // m < 10^17, so that test stands for a digit count.
+    constexpr std::uint64_t room_for_digit = 100000000000000000u;
+    std::uint64_t m = 0;
+    long exp10 = 0;
+    const char* const digits = s;
+    for (; is_digit(*s); ++s) {
+        if (m < room_for_digit) m = m * 10 + static_cast<unsigned>(*s - '0');
+        else ++exp10;
+    }
+    bool any_digit = s != digits;
+    if (*s == '.') {
+        const char* const fraction = ++s;
+        for (; is_digit(*s); ++s) {
+            if (m < room_for_digit) {
+                m = m * 10 + static_cast<unsigned>(*s - '0');
+                --exp10;
+            }
+        }
+        any_digit = any_digit || s != fraction;
+    }
+    if (!any_digit) return 0.0L;
+    if (*s == 'e' || *s == 'E') {
+        const char* e = s + 1;
+        bool eneg = false;
+        if (*e == '+' || *e == '-') {
+            eneg = *e == '-';
+            ++e;
+        }
+        if (is_digit(*e)) {
+            long ev = 0;
+            for (; is_digit(*e); ++e)
+                if (ev < 100000) ev = ev * 10 + (*e - '0');
+            exp10 += eneg ? -ev : ev;
+        }
+    }
+    if (m == 0) return neg ? -0.0L : 0.0L;
+
+    if (exp10 >= -max_exact_pow10 && exp10 <= max_exact_pow10) {
+        // One correctly rounded operation on exact operands (m < 10^18 < 2^63
+        // converts exactly). The result lies between 10^-27 and 10^45, far
+        // inside the range of a double.
+        long double v = static_cast<long double>(static_cast<std::int64_t>(m));
+        if (exp10 > 0) v *= pow10_exact(static_cast<int>(exp10));
+        else if (exp10 < 0) v /= pow10_exact(static_cast<int>(-exp10));
+        return neg ? -v : v;
+    }
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%llue%ld", static_cast<unsigned long long>(m), exp10);
+    long double v = std::strtold(buf, nullptr);
+    if (v > static_cast<long double>(DBL_MAX)) v = DBL_MAX;
+    else if (v < static_cast<long double>(DBL_MIN)) v = 0.0L;
+    return neg ? -v : v;
+}
+
+std::int16_t int_value_of(const char* s) {
+    while (is_space(*s)) ++s;
+    bool neg = false;
+    if (*s == '+' || *s == '-') {
+        neg = *s == '-';
+        ++s;
+    }
+    std::uint32_t v = 0;
+    for (; is_digit(*s); ++s) v = v * 10u + static_cast<std::uint32_t>(*s - '0');
+    if (neg) v = 0u - v;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFFu));
+}
+
+}  // namespace pv
