@@ -32,6 +32,7 @@ constexpr int update_interval_ms = 250;
 
 void show_if_due();
 bool window_there();
+void settle();
 
 // The text screen's clears taken out.
 std::string without_clears(std::string_view bytes) {
@@ -48,6 +49,10 @@ std::string without_clears(std::string_view bytes) {
 // The console's output: in the terminal the text screen's clear leaves the
 // picture in place; elsewhere the bytes pass unchanged.
 void filter_output(const char* bytes, std::size_t n) {
+    // Whether a window shows the screen is known by the time the text screen
+    // is cleared (a prompt follows): a window still opening is there or not.
+    const bool clears = std::string_view(bytes, n).find("\x1b[2J") != std::string_view::npos;
+    if (clears && ts.mode == Mode::window) settle();
     if (ts.mode != Mode::terminal) {
         ts.text.pass(bytes, n, 0);
         // While a window shows the screen it carries the prompts: the terminal
@@ -62,7 +67,7 @@ void filter_output(const char* bytes, std::size_t n) {
     }
     // The text screen's clear comes with a prompt: the page is complete and
     // is shown first, the prompt below it.
-    if (std::string_view(bytes, n).find("\x1b[2J") != std::string_view::npos) show_if_due();
+    if (clears) show_if_due();
     wait_idle();  // never in the middle of a picture
     const std::string out = ts.text.pass(bytes, n, ts.picture_rows > 0 ? ts.picture_rows + 1 : 0);
     con::write_through(out.data(), out.size());
