@@ -133,14 +133,14 @@ std::string title(const std::string& text) { return "\x1b]2;" + text + "\x07"; }
 TEST(TerminalTitle, NamesEachFileAndPageAndIsGivenBack) {
     e2e::Sandbox sb;
     sb.write("two.plt", two_pages);
-    sb.write("one.plt", "J3\nM100,100\nD2000,1500\n");
-    PtyRun run(sb, {"two.plt", "missing.plt", "one.plt"}, Tty::controlling, picture_terminal({}));
-    ASSERT_TRUE(run.read_until(page_prompt.substr(4)));
-    run.type("\r");
-    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
-    run.type("e");
-    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
-    run.type("e");
+    sb.write("next.plt", "J3\nM100,100\nD2000,1500\n/\nJ4\nM100,1500\nD2000,100\n");
+    PtyRun run(sb, {"two.plt", "missing.plt", "next.plt"}, Tty::controlling, picture_terminal({}));
+    for (int file = 0; file < 2; ++file) {
+        ASSERT_TRUE(run.read_until(page_prompt.substr(4)));
+        run.type("\r");
+        ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+        run.type("e");
+    }
     const int status = run.wait_exit();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);  // missing.plt
@@ -150,7 +150,7 @@ TEST(TerminalTitle, NamesEachFileAndPageAndIsGivenBack) {
     EXPECT_EQ(out.find("\x1b]2;"), push + 7);  // no title before the push
     std::size_t at = push;
     for (const char* t : {"plotview: two.plt, page 1", "plotview: two.plt, page 2",
-                          "plotview: one.plt, page 1"}) {
+                          "plotview: next.plt, page 1", "plotview: next.plt, page 2"}) {
         at = after(out, title(t), at);
         EXPECT_NE(at, std::string::npos) << t;
     }
@@ -158,7 +158,8 @@ TEST(TerminalTitle, NamesEachFileAndPageAndIsGivenBack) {
     EXPECT_EQ(robust::occurrences(out, "\x1b[23;0t"), 1);
     EXPECT_EQ(out.size() - out.rfind("\x1b[23;0t"), 7u);  // the last bytes
     // The second file's picture comes after its title.
-    EXPECT_LT(out.find(title("plotview: one.plt, page 1")), out.rfind("\xe2"));
+    EXPECT_LT(out.find(title("plotview: next.plt, page 1")), out.rfind("\xe2"));
+    EXPECT_EQ(out.find("page 3"), std::string::npos);
 }
 
 // A signal that ends the run gives the title back as well.
