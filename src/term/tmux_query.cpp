@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,18 +15,13 @@
 
 #include "host/process.h"
 #include "host/spawn.h"
+#include "term/terminal_query.h"
 
 namespace term {
 
 namespace {
 
 constexpr int answer_limit_ms = 1000;
-
-long long now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // What the child writes until it closes its output (*ended) or the time is up.
 std::string read_answer(int fd, bool* ended) {
