@@ -18,7 +18,7 @@
 
 #include "host/command_file.h"
 #include "host/console.h"
-#include "host/shown.h"
+#include "host/msg.h"
 #include "host/signals.h"
 #include "commands/plot_state.h"
 #include "gfx/graphics.h"
