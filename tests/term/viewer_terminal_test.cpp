@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "gfx/graphics.h"
+#include "host/key_echo.h"
 #include "pty_run.h"
 #include "robust_support.h"
+#include "term/term_title.h"
 #include "term_support.h"
 
 namespace {
@@ -118,7 +120,53 @@ TEST(PromptEcho, IntoAPipeEveryKeyIsEchoedAsBefore) {
     EXPECT_EQ(r.out, page_prompt + page_keys + "\x1b[2J" + end_prompt + end_keys);
 }
 
+// Keys typed in order, and what of them a terminal is shown.
+TEST(PromptEcho, EscapeSequencesAreTakenWholeAndOtherKeysAsThemselves) {
+    const struct {
+        const char* keys;
+        const char* shown;
+    } cases[] = {
+        {"ab\r", "ab\r"},
+        {"\x1b[A\x1b[1;5D\x1b[200~x", "x"},  // arrows, Ctrl+Left, bracketed paste's start
+        {"\x1bOPq", "q"},                     // F1 (SS3)
+        {"\x1b" "e" "\x1b" "c", "ec"},           // Alt+e, Alt+c: the letters
+        {"\x1b\x1b[Bz", "z"},                  // Escape, then an arrow
+        {"\x1b[1\r", "\r"},                    // a sequence cut short by Return
+        {"\x08\t\x7f\x01\n", ""},               // controls
+        {"\xc3\xa9\x9b", ""},                    // bytes above 0x7F
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        con::KeyEcho echo;
+        std::string shown;
+        for (const char* k = c.keys; *k; ++k)
+            if (echo.shown(static_cast<unsigned char>(*k))) shown += *k;
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 // ---- The terminal's title -----------------------------------------------------
+
+TEST(TerminalTitle, TextKeepsPrintableCharactersOnly) {
+    const struct {
+        std::string name;
+        bool utf8;
+        std::string text;
+    } cases[] = {
+        {"plot.plt", true, "plotview: plot.plt, page 3"},
+        {"caf\xc3\xa9 \xe2\x82\xac.plt", true, "plotview: caf\xc3\xa9 \xe2\x82\xac.plt, page 3"},
+        {"caf\xc3\xa9.plt", false, "plotview: caf??.plt, page 3"},
+        {"a\x07" "b\x1b\x7f", true, "plotview: a?b??, page 3"},
+        {"\xc2\x9b\xc2\xa0", true, "plotview: ??\xc2\xa0, page 3"},  // C1 CSI; no-break space
+        {"\xc3(\xe2\x82", true, "plotview: ?(??, page 3"},         // broken and cut-short UTF-8
+        {"\xed\xa0\x80", true, "plotview: ???, page 3"},            // a surrogate
+        {std::string(300, 'x'), true, "plotview: " + std::string(200, 'x') + ", page 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(term::title_text(c.name, 3, c.utf8), c.text);
+    }
+}
 
 // Where text occurs after from, or npos.
 std::size_t after(const std::string& s, const std::string& text, std::size_t from) {
