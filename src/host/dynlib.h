@@ -1,4 +1,4 @@
-// Stand-in for linking a library: a library opened at run time by its
+// Libraries loaded at run time: a library opened with dlopen by its
 // soname and its functions looked up by name. A library that is missing or
 // broken is named with the Debian package that brings it, in one line.
 // Relies on dlopen/dlsym (POSIX); limits: functions only; a library opened
