@@ -14,13 +14,17 @@ namespace {
 const std::string& missing_for_test() {
     static const std::string list = [] {
         const char* env = std::getenv("PLOTVIEW_TEST_MISSING_LIBS");
-        return env && *env ? ":" + std::string(env) + ":" : std::string();
+        std::string colons;  // appended piece by piece: g++ 12 -Wrestrict false positive
+        if (env && *env) colons.append(":").append(env).append(":");
+        return colons;
     }();
     return list;
 }
 
 bool hidden_for_test(const char* soname) {
-    return missing_for_test().find(":" + std::string(soname) + ":") != std::string::npos;
+    std::string word;
+    word.append(":").append(soname).append(":");
+    return missing_for_test().find(word) != std::string::npos;
 }
 
 // The loader's text is "file: reason" for the library itself, or for a
