@@ -351,7 +351,7 @@ int convert_main(const Options& o) {
         if (run.job.kind == Kind::sixel) term::sixel_available(&why);
         for (const std::string& name : o.files) run.targets.push_back(target_of(name));
         run.shares_names = may_share_names(run.targets);
-        for (Outcome r : convert_in_parallel(o.files.size(), jobs, convert_numbered, could_name, look_up_names))
+        for (Outcome r : convert_in_parallel(o.files, jobs, convert_numbered, could_name, look_up_names))
             worst = worse(worst, r);
     } else {
         // Standard output is one stream for every file.

@@ -156,7 +156,17 @@ bool Output::open(const std::string& target, std::string* why) {
     }
     if (fd_number >= 0 || through_proc || (exists && !S_ISREG(st.st_mode)))
         return open_direct(path_, fd_number, why);
-    if (const int fd = exists ? -1 : unnamed::open_in(links::folder_of(path_)); fd >= 0) {
+    if (exists) {
+        replaces_ = true;
+        old_uid_ = st.st_uid;
+        old_gid_ = st.st_gid;
+        old_mode_ = st.st_mode & 07777;
+    }
+    // One that replaces a file is named beside it and renamed, at once here;
+    // handed on, it stays unnamed until then, so that nothing of it is left
+    // if either process is killed.
+    const bool may_be_unnamed = !exists || placing.hand_on;
+    if (const int fd = may_be_unnamed ? unnamed::open_in(links::folder_of(path_)) : -1; fd >= 0) {
         f_ = ::fdopen(fd, "wb");
         unnamed_ = f_ != nullptr;
         if (f_) return true;
@@ -165,12 +175,6 @@ bool Output::open(const std::string& target, std::string* why) {
         return false;
     }
     // Where no unnamed file can be made, a named one is, or says why not.
-    if (exists) {
-        replaces_ = true;
-        old_uid_ = st.st_uid;
-        old_gid_ = st.st_gid;
-        old_mode_ = st.st_mode & 07777;
-    }
     temp_ = temp_template(path_);
     // A file that replaces another is private until it has the old one's
     // mode; a new one is made as any new file would be.
@@ -271,7 +275,7 @@ bool Output::commit(std::string* why) {
         return false;
     }
     if (direct_) return true;
-    const Closed c{std::move(temp_), kept, path_, name};
+    const Closed c{std::move(temp_), kept, path_, name, replaces_};
     temp_.clear();
     if (!placing.hand_on) return put_in_place(c, why);
     if (placing.hand_on(c, why)) return true;

@@ -18,6 +18,7 @@ struct Closed {
     int fd = -1;       // an unnamed file's descriptor, owned until then
     std::string path;  // where it goes
     std::string name;  // the output as messages name it
+    bool replaces = false;  // a file was under its name when it was begun
 };
 
 // Puts a closed output under its name; false with "NAME: reason", the

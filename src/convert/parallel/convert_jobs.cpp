@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/resource.h>
+
 #include "host/signals.h"
 #include "convert/convert_progress.h"
 #include "convert/convert_run_state.h"
@@ -43,7 +45,7 @@ void take_next_file() {
 // while more files are left than jobs, so that the last ones still go to
 // whichever worker is free first.
 void hand_out(int jobs, Outcome (*convert_one)(std::size_t)) {
-    const std::size_t most = 2 * static_cast<std::size_t>(jobs);
+    const std::size_t most = std::min(2 * static_cast<std::size_t>(jobs), js.most_workers);
     while (next_file() < js.files.size()) {
         std::size_t busy = 0;
         Worker* free = nullptr;
@@ -124,10 +126,6 @@ void advance_head(int jobs, Outcome (*convert_one)(std::size_t)) {
         }
         f.put_out(f.err.size(), f.done);
         if (!f.done) return;
-        if (f.died_by) {  // as the run in turn would have ended
-            clear_progress();
-            sigs::die_by(f.died_by);
-        }
         f.err.clear();
         ++js.head;
         if (f.outcome == Outcome::ends_run) {  // no later file counts
@@ -138,14 +136,37 @@ void advance_head(int jobs, Outcome (*convert_one)(std::size_t)) {
     }
 }
 
+// Raises the soft descriptor limit to the hard one and shares it out: three
+// for each worker (its socket and two pipes; six while one starts), a
+// reserve for this process's own files, and the rest for unnamed outputs
+// held, at least a quarter.
+void share_descriptors() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = lim.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+        ::getrlimit(RLIMIT_NOFILE, &lim);
+    }
+    constexpr std::size_t reserve = 24, per_worker = 3;
+    const std::size_t limit = lim.rlim_cur == RLIM_INFINITY ? 1u << 20 : static_cast<std::size_t>(lim.rlim_cur);
+    const std::size_t spare = limit > reserve + 8 ? limit - reserve : 8;
+    js.most_workers = std::max<std::size_t>(1, std::min<std::size_t>(max_live, spare * 3 / 4 / per_worker));
+    js.most_held = std::max<std::size_t>(4, spare - std::min(spare, per_worker * js.most_workers + 3));
+    set_most_held_descriptors(js.most_held);
+}
+
 }  // namespace
 
-std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*convert_one)(std::size_t),
+std::vector<Outcome> convert_in_parallel(const std::vector<std::string>& names, int jobs,
+                                         Outcome (*convert_one)(std::size_t),
                                          bool (*could_name)(std::size_t, const std::string&),
                                          void (*before_sending)(std::size_t)) {
+    const std::size_t n = names.size();
     js.files.assign(n, File{});
+    for (std::size_t i = 0; i < n; ++i) js.files[i].name = names[i];
     js.could_name = could_name;
     js.before_sending = before_sending;
+    share_descriptors();
     sigs::add_cleanup(stop_workers);
     show_progress();
     while (js.head < n && !js.ended) {

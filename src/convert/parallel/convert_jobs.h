@@ -14,12 +14,12 @@ namespace pv::conv {
 // next file's would not be either, so no later file is converted.
 enum class Outcome : unsigned char { converted = 0, failed = 1, usage = 2, ends_run = 3, not_run = 4 };
 
-// Converts files 0 to n - 1 by convert_one, up to jobs of them at once, and
+// Converts the files named (0 to n - 1) by convert_one, up to jobs of them at once, and
 // returns their outcomes in order (not_run after one that ended the run).
 // could_name tells whether a file could claim a name (false only when it
 // never would); before_sending is called here for each file just before a
 // worker is sent it.
-std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*convert_one)(std::size_t),
+std::vector<Outcome> convert_in_parallel(const std::vector<std::string>& names, int jobs, Outcome (*convert_one)(std::size_t),
                                          bool (*could_name)(std::size_t file, const std::string& name),
                                          void (*before_sending)(std::size_t file));
 

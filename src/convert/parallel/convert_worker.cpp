@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "output/outfile.h"
 #include "host/signals.h"
 #include "output/temp_guard.h"
+#include "output/unnamed.h"
 #include "convert/convert_progress.h"
 
 namespace pv::conv {
@@ -89,18 +91,29 @@ void hold_replaced(const std::string& path) {
 // guarded by one of the two; an unnamed one goes with its descriptor, and
 // nothing is left of it if either process ends first. Nothing waits for an
 // answer.
+bool send_message(const wire::Message& m) {
+    const std::string bytes = wire::encode(m);
+    return wire::send_all(self.ctl, bytes.data(), bytes.size());
+}
+
 bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
     std::fflush(stderr);  // what was said before it comes first
+    if (c.replaces) hold_replaced(c.path);
+    std::string temp = c.temp;
     if (c.fd >= 0) {
-        const std::string message = std::string("u\0R", 3) + c.path + '\0' + 'N' + c.name + '\0';
-        if (!wire::send_with_fd(self.ctl, message.data(), message.size(), c.fd)) sigs::die_by(SIGTERM);
+        const std::string bytes = wire::encode(wire::handed_message({}, c.path, c.name));
+        if (wire::send_with_fd(self.ctl, bytes.data(), bytes.size(), c.fd)) {
+            ::close(c.fd);
+            return true;
+        }
+        // Too many descriptors in flight for this user: it goes by a name.
+        if (errno != ETOOMANYREFS || outfile::unnamed::name_beside(c.fd, c.path, &temp) != 0)
+            sigs::die_by(wire::stop_signal());  // the run is over
         ::close(c.fd);
-        return true;
+    } else {
+        tmpguard::set_aside(temp);
     }
-    tmpguard::set_aside(c.temp);
-    hold_replaced(c.path);
-    const std::string message = 'r' + c.temp + '\0' + 'R' + c.path + '\0' + 'N' + c.name + '\0';
-    if (!wire::send_all(self.ctl, message.data(), message.size())) sigs::die_by(SIGTERM);  // the run is over
+    if (!send_message(wire::handed_message(temp, c.path, c.name))) sigs::die_by(wire::stop_signal());
     ++self.handed_now;
     return true;
 }
@@ -119,7 +132,7 @@ bool next_order(wire::Order* o) {
     if (!self.waiting.empty()) {
         *o = self.waiting.front();
         self.waiting.pop_front();
-    } else if (!wire::recv_all(self.ctl, o, sizeof *o)) {
+    } else if (!wire::recv_order(self.ctl, o)) {
         return false;
     }
     taken_through(o->files_done);
@@ -130,14 +143,12 @@ bool next_order(wire::Order* o) {
 
 bool in_worker() { return self.worker; }
 
-// Messages to the parent end with a NUL each; the answer is an order of its
-// own, after any file sent meanwhile.
+// The answer is an order of its own, after any file sent meanwhile.
 bool claim_in_worker(const std::string& name) {
-    const std::string message = 'c' + name + '\0';
-    if (!wire::send_all(self.ctl, message.data(), message.size())) sigs::die_by(SIGTERM);  // the run is over
+    if (!send_message(wire::claim_message(name))) sigs::die_by(wire::stop_signal());  // the run is over
     for (;;) {
         wire::Order o;
-        if (!wire::recv_all(self.ctl, &o, sizeof o)) sigs::die_by(SIGTERM);
+        if (!wire::recv_order(self.ctl, &o)) sigs::die_by(wire::stop_signal());
         if (o.kind != wire::Order::convert) {
             taken_through(o.files_done);
             return o.kind == wire::Order::granted;
@@ -148,52 +159,15 @@ bool claim_in_worker(const std::string& name) {
 
 namespace wire {
 
-bool send_with_fd(int sock, const void* data, std::size_t n, int fd) {
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fd)] = {};
-    iovec iov{const_cast<void*>(data), n};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* cm = CMSG_FIRSTHDR(&msg);
-    cm->cmsg_level = SOL_SOCKET;
-    cm->cmsg_type = SCM_RIGHTS;
-    cm->cmsg_len = CMSG_LEN(sizeof fd);
-    std::memcpy(CMSG_DATA(cm), &fd, sizeof fd);
-    ssize_t sent;
-    while ((sent = ::sendmsg(sock, &msg, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
-    if (sent <= 0) return false;
-    return send_all(sock, static_cast<const char*>(data) + sent, n - static_cast<std::size_t>(sent));
-}
+int stop_signal() { return sigs::ignored_at_start(SIGTERM) ? SIGUSR2 : SIGTERM; }
 
-bool send_all(int fd, const void* data, std::size_t n) {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-bool recv_all(int fd, void* data, std::size_t n) {
-    char* p = static_cast<char*>(data);
-    while (n > 0) {
-        const ssize_t r = ::recv(fd, p, n, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-void be_worker(const int err_fds[2], int ctl_fd, Outcome (*convert_one)(std::size_t)) {
+void be_worker(const int err_fds[2], int ctl_fd, pid_t parent, Outcome (*convert_one)(std::size_t)) {
     self.worker = true;
+    // It ends with its parent, even one killed by SIGKILL, removing its
+    // temporary file first; a parent gone before this was set is seen here.
+    sigs::handle_even_if_ignored(stop_signal());
+    ::prctl(PR_SET_PDEATHSIG, stop_signal());
+    if (::getppid() != parent) sigs::die_by(wire::stop_signal());
     self.ctl = ctl_fd;
     outfile::hand_closed_outputs_to(hand_on_to_parent);
     ::dup2(err_fds[0], STDERR_FILENO);
@@ -207,8 +181,7 @@ void be_worker(const int err_fds[2], int ctl_fd, Outcome (*convert_one)(std::siz
         std::fflush(stderr);  // its messages are in the pipe before it says it is done
         self.handed_per_file.push_back(self.handed_now);
         self.handed_now = 0;
-        const char done[] = {'d', static_cast<char>('0' + static_cast<int>(r)), '\0'};
-        if (!send_all(ctl_fd, done, sizeof done)) break;
+        if (!send_message(done_message(r))) break;
     }
     ::_exit(0);
 }
