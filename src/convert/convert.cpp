@@ -106,7 +106,7 @@ public:
         }
         if ((!inner_ && !begin()) || !inner_->page(number, screen)) {
             failed_ = true;
-            return inner_ ? lost(true) : false;
+            return inner_ ? lost(outfile::failure_ends_run()) : false;
         }
         return true;
     }
@@ -123,7 +123,7 @@ public:
         }
         const bool ok = inner_->finish();
         inner_.reset();
-        return ok || lost(true);
+        return ok || lost(outfile::failure_ends_run());
     }
 
 private:
@@ -166,9 +166,10 @@ Outcome convert_one(const std::string& name) {
     // A missing page still leaves the pages that exist to be written.
     if (!run.shared && r.read && r.output && !own.finish()) ok = false;
     if (run.usage) return Outcome::usage;
-    // An output that cannot be written has said why and ends the run: the
-    // next would fail alike. A file that cannot be read, or whose names are
-    // taken, does not.
+    // An output that cannot be written where the next would fail alike (a
+    // full disk, a folder that refuses) has said why and ends the run. One
+    // whose own name is at fault (a folder in its place), a file that cannot
+    // be read, or whose names are taken, does not.
     if (run.output_lost) return Outcome::ends_run;
     return ok ? Outcome::converted : Outcome::failed;
 }
@@ -194,6 +195,9 @@ void look_up_names(std::size_t i) {
     if (!one_image_a_page()) return;
     for (int page = 1; page <= 2; ++page) ::lstat(numbered(target, page, run.job.kind).c_str(), &st);
 }
+
+// A file the run ended before, named once.
+void say_not_run(const std::string& name) { say(name + ": not converted: the run ended at an earlier file"); }
 
 int status_of(Outcome worst) {
     return worst == Outcome::usage ? 2 : worst == Outcome::converted ? 0 : 1;
@@ -351,8 +355,12 @@ int convert_main(const Options& o) {
         if (run.job.kind == Kind::sixel) term::sixel_available(&why);
         for (const std::string& name : o.files) run.targets.push_back(target_of(name));
         run.shares_names = may_share_names(run.targets);
-        for (Outcome r : convert_in_parallel(o.files, jobs, convert_numbered, could_name, look_up_names))
-            worst = worse(worst, r);
+        const std::vector<Outcome> outcomes =
+            convert_in_parallel(o.files, jobs, convert_numbered, could_name, look_up_names);
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            worst = worse(worst, outcomes[i]);
+            if (outcomes[i] == Outcome::not_run) say_not_run(o.files[i]);
+        }
     } else {
         // Standard output is one stream for every file.
         if (run.to_stdout) run.shared = std::make_unique<FilePages>("-");
@@ -361,7 +369,10 @@ int convert_main(const Options& o) {
             const Outcome r = convert_one(name);
             ++progress.done;
             worst = worse(worst, r);
-            if (r == Outcome::ends_run) break;
+            if (r == Outcome::ends_run) {
+                for (std::size_t i = &name - o.files.data() + 1; i < o.files.size(); ++i) say_not_run(o.files[i]);
+                break;
+            }
         }
         if (run.shared && !run.shared->finish()) worst = worse(worst, Outcome::failed);
         run.shared.reset();

@@ -35,7 +35,16 @@ struct Placing {
     HandOn hand_on = nullptr;
 } placing;
 
-std::string reason(const std::string& name, int err) { return name + ": " + std::strerror(err); }
+// The last output failure: its errno, and whether the folder refused.
+struct LastFailure {
+    int err = 0;
+    bool of_folder = false;
+} last_failure;
+
+std::string reason(const std::string& name, int err) {
+    last_failure.err = err;
+    return name + ": " + std::strerror(err);
+}
 
 // Standard output's reader has gone away: the run ends at once and quietly,
 // by SIGPIPE, also when SIGPIPE was ignored at start.
@@ -138,6 +147,7 @@ Output::~Output() { abandon(); }
 
 bool Output::open(const std::string& target, std::string* why) {
     abandon();
+    last_failure = {};
     target_ = target;
     error_ = 0;
     direct_ = replaces_ = unnamed_ = false;
@@ -184,6 +194,7 @@ bool Output::open(const std::string& target, std::string* why) {
         // The folder refuses, not the file that may be writable in it.
         const bool folder = err == EACCES || err == EPERM || err == EROFS;
         *why = reason(folder ? links::folder_of(path_) : target, err);
+        last_failure.of_folder = folder;
         temp_.clear();
         return false;
     }
@@ -283,7 +294,20 @@ bool Output::commit(std::string* why) {
     return false;
 }
 
+void note_failure(int err) { last_failure.err = err; }
+
+bool failure_ends_run() {
+    switch (last_failure.err) {
+        case ENOSPC: case EDQUOT: case EIO: case EROFS: case EFBIG:
+        case EMFILE: case ENFILE: case ENOMEM:
+            return true;
+        default:
+            return last_failure.of_folder;
+    }
+}
+
 bool put_in_place(const Closed& c, std::string* why) {
+    last_failure = {};
     if (c.fd < 0 && c.temp.empty()) {  // an unnamed output whose descriptor was lost
         *why = reason(c.name, EBADF);
         return false;

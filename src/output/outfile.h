@@ -25,6 +25,13 @@ struct Closed {
 // temporary file then removed. Either way it is no longer guarded here, and
 // an unnamed one's descriptor is closed.
 bool put_in_place(const Closed& c, std::string* why);
+// Whether the last output failure (since the last open or put_in_place)
+// would recur with any other output: a full disk, an I/O error, a folder
+// that refuses, no descriptors or memory left; not one tied to the output's
+// own name (a folder or device in its place, a symlink refused, an input).
+bool failure_ends_run();
+// Records the errno of a failure met writing into an output's stream.
+void note_failure(int err);
 // Drops a closed output that is not to be put in place.
 void drop(const Closed& c);
 

@@ -33,6 +33,10 @@ void let_go(const outfile::Closed& c) {
 }  // namespace
 
 void HeldFile::take(outfile::Closed c) {
+    if (lost_output) {  // as in turn, no output after one that failed
+        outfile::drop(c);
+        return;
+    }
     if (c.fd >= 0 && held.unnamed >= held.most_unnamed) {
         std::string temp;
         if (outfile::unnamed::name_beside(c.fd, c.path, &temp) == 0) {  // guarded from now on

@@ -15,7 +15,7 @@ namespace pv::conv {
 struct HeldFile {
     std::string name;  // the input, as messages name it
     bool done = false;
-    bool lost_output = false;  // an output's descriptor could not be passed here
+    bool lost_output = false;  // an output failed, or its descriptor could not be passed here
     Outcome outcome = Outcome::not_run;
     std::string err;        // its messages
     std::size_t shown = 0;  // of which this many are out

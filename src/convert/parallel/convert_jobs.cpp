@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 
 #include "host/signals.h"
+#include "output/outfile.h"
 #include "convert/convert_progress.h"
 #include "convert/convert_run_state.h"
 
@@ -119,11 +120,15 @@ void serve_workers(int timeout_ms, int jobs, Outcome (*convert_one)(std::size_t)
 void advance_head(int jobs, Outcome (*convert_one)(std::size_t)) {
     while (js.head < js.files.size()) {
         File& f = js.files[js.head];
-        if (!f.place_outputs()) {  // nothing more of it is said or kept
-            f.outcome = Outcome::ends_run;
-            end_run_before(js.head + 1);
-            return;
+        if (!f.place_outputs()) {  // none of its later outputs is kept
+            if (outfile::failure_ends_run()) {  // nothing more of it is said either
+                f.outcome = Outcome::ends_run;
+                end_run_before(js.head + 1);
+                return;
+            }
+            f.lost_output = true;
         }
+        if (f.done && f.lost_output && f.outcome == Outcome::converted) f.outcome = Outcome::failed;
         f.put_out(f.err.size(), f.done);
         if (!f.done) return;
         f.err.clear();
