@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ struct Jobs {
     std::set<std::size_t> again;  // handed out to a worker that went before it began them
     std::size_t head = 0;        // the first file not done
     bool ended = false;          // a file ended the run
-    std::set<std::string> made;  // the names claimed so far
+    std::map<std::string, std::size_t> made;  // the names claimed so far, and by which file
     bool (*could_name)(std::size_t file, const std::string& name) = nullptr;
     void (*before_sending)(std::size_t file) = nullptr;
     int last_error = 0;          // why the last worker could not start

@@ -33,6 +33,7 @@ struct Protected {
 // Who renames a closed output: this process, or the one it hands it to.
 struct Placing {
     HandOn hand_on = nullptr;
+    void (*on_disk_full)() = nullptr;
 } placing;
 
 // The last output failure: its errno, and whether the folder refused.
@@ -41,8 +42,13 @@ struct LastFailure {
     bool of_folder = false;
 } last_failure;
 
-std::string reason(const std::string& name, int err) {
+void record_failure(int err) {
     last_failure.err = err;
+    if ((err == ENOSPC || err == EDQUOT) && placing.on_disk_full) placing.on_disk_full();
+}
+
+std::string reason(const std::string& name, int err) {
+    record_failure(err);
     return name + ": " + std::strerror(err);
 }
 
@@ -294,7 +300,9 @@ bool Output::commit(std::string* why) {
     return false;
 }
 
-void note_failure(int err) { last_failure.err = err; }
+void note_failure(int err) { record_failure(err); }
+
+void on_disk_full(void (*action)()) { placing.on_disk_full = action; }
 
 bool failure_ends_run() {
     switch (last_failure.err) {

@@ -30,13 +30,6 @@ using e2e::Sandbox;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
     for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
         s.replace(at, from.size(), to);
@@ -50,7 +43,7 @@ std::map<std::string, std::string> tree(const std::string& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
         if (!e.is_regular_file()) continue;
-        std::string bytes = slurp(e.path());
+        std::string bytes = e2e::read_file(e.path());
         const std::size_t date = bytes.find("CreationDate");
         if (date != std::string::npos)
             bytes.erase(date, bytes.find_first_of(")\n", date) - date);

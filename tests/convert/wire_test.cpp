@@ -19,20 +19,23 @@ namespace {
 
 bool same(const Message& a, const Message& b) {
     return a.kind == b.kind && a.name == b.name && a.temp == b.temp && a.path == b.path &&
+           a.replaces == b.replaces &&
            (a.kind != Kind::done || a.outcome == b.outcome);
 }
 
 std::vector<Message> every_kind() {
     return {claim_message("out/g-1.png"),
             claim_message(""),
-            handed_message("out/.f.png.part-AbC123", "out/f.png", "out/f.png"),
-            handed_message("", "/dev/shm/x y/f.pdf", "x y/f.pdf"),
-            handed_message("", "out/\xff\x1b[2J.png", "out/\xff\x1b[2J.png"),
+            handed_message("out/.f.png.part-AbC123", "out/f.png", "out/f.png", true),
+            handed_message("out/.f.png.part-AbC123", "out/f.png", "out/f.png", false),
+            handed_message("", "/dev/shm/x y/f.pdf", "x y/f.pdf", false),
+            handed_message("", "out/\xff\x1b[2J.png", "out/\xff\x1b[2J.png", true),
             done_message(Outcome::converted),
             done_message(Outcome::failed),
             done_message(Outcome::usage),
             done_message(Outcome::ends_run),
-            done_message(Outcome::not_run)};
+            done_message(Outcome::not_run),
+            done_message(Outcome::in_turn)};
 }
 
 }  // namespace
@@ -87,11 +90,13 @@ TEST(Wire, MalformedMessagesAreRefused) {
         {"old-style claim", std::string("cout/a.png\0", 11)},
         {"too long", raw('c', std::string(most_text + 1, 'a'))},
         {"claim of two fields", raw('c', std::string("a\0b", 3))},
-        {"named output of two fields", raw('r', std::string("t\0p", 3))},
-        {"named output without its temporary file", raw('r', std::string("\0p\0n", 4))},
-        {"unnamed output of three fields", raw('u', std::string("t\0p\0n", 5))},
-        {"unnamed output without its place", raw('u', std::string("\0n", 2))},
-        {"outcome past the last", raw('d', "5")},
+        {"named output of three fields", raw('r', std::string("t\0p\0n", 5))},
+        {"named output without its temporary file", raw('r', std::string("\0p\0n\0" "0", 6))},
+        {"named output with a flag that is none", raw('r', std::string("t\0p\0n\0" "2", 7))},
+        {"unnamed output of four fields", raw('u', std::string("t\0p\0n\0" "0", 7))},
+        {"unnamed output without its place", raw('u', std::string("\0n\0" "1", 4))},
+        {"unnamed output with an empty flag", raw('u', std::string("p\0n\0", 4))},
+        {"outcome past the last", raw('d', "6")},
         {"outcome not a digit", raw('d', "/")},
         {"outcome of two digits", raw('d', "00")},
         {"done without outcome", raw('d', "")},

@@ -82,9 +82,15 @@ bool HeldFile::place_outputs() {
             drop_outputs();
             return false;
         }
+        if (!outputs[i].output.replaces) placed_new.push_back(outputs[i].output.path);
     }
     outputs.clear();
     return true;
+}
+
+void HeldFile::remove_placed() {
+    for (const std::string& path : placed_new) ::unlink(path.c_str());
+    placed_new.clear();
 }
 
 void HeldFile::drop_outputs() {

@@ -26,6 +26,7 @@ struct HeldFile {
         std::size_t at = 0;
     };
     std::vector<Placing> outputs;
+    std::vector<std::string> placed_new;  // where its outputs were placed as new files
 
     // Takes a closed output, guarded here from now on.
     void take(outfile::Closed c);
@@ -36,6 +37,8 @@ struct HeldFile {
     bool place_outputs();
     // Removes the outputs not yet renamed.
     void drop_outputs();
+    // Removes the outputs it placed as new files.
+    void remove_placed();
     // A line of its own among its messages, as say writes it.
     void note(const std::string& line);
     // In a worker just forked: the held descriptors are the parent's.

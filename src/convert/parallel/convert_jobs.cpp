@@ -89,7 +89,7 @@ bool may_answer(std::size_t file, const std::string& name) {
 void answer_claims() {
     for (Worker& w : js.workers) {
         if (!w.asking || w.file == idle || w.ctl < 0 || !may_answer(w.file, w.request)) continue;
-        const bool granted = js.made.insert(w.request).second;
+        const bool granted = js.made.emplace(w.request, w.file).second;
         w.asking = false;
         w.request.clear();
         send_order(w, {granted ? wire::Order::granted : wire::Order::refused, 0, 0});
@@ -102,6 +102,19 @@ void end_run_before(std::size_t first) {
     for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].outcome = Outcome::not_run;
     end_workers(true);
     for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].drop_outputs();
+}
+
+// The first file not done found the disk full while later files held space:
+// it and every later one are left to be converted in turn. What the later
+// ones made goes, and so do the first's outputs already placed as new files,
+// so that the disk is as a run in turn would have found it.
+void leave_to_turn(std::size_t first) {
+    js.ended = true;
+    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].outcome = Outcome::in_turn;
+    end_workers(true);
+    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].drop_outputs();
+    js.files[first].remove_placed();
+    std::erase_if(js.made, [first](const auto& claimed) { return claimed.second >= first; });
 }
 
 // Takes in what the workers say, waiting up to timeout_ms for it, and sends
@@ -129,6 +142,10 @@ void advance_head(int jobs, Outcome (*convert_one)(std::size_t)) {
             f.lost_output = true;
         }
         if (f.done && f.lost_output && f.outcome == Outcome::converted) f.outcome = Outcome::failed;
+        if (f.done && f.outcome == Outcome::in_turn) {
+            leave_to_turn(js.head);
+            return;
+        }
         f.put_out(f.err.size(), f.done);
         if (!f.done) return;
         f.err.clear();
@@ -165,7 +182,8 @@ void share_descriptors() {
 std::vector<Outcome> convert_in_parallel(const std::vector<std::string>& names, int jobs,
                                          Outcome (*convert_one)(std::size_t),
                                          bool (*could_name)(std::size_t, const std::string&),
-                                         void (*before_sending)(std::size_t)) {
+                                         void (*before_sending)(std::size_t),
+                                         std::set<std::string>* names_made) {
     const std::size_t n = names.size();
     js.files.assign(n, File{});
     for (std::size_t i = 0; i < n; ++i) js.files[i].name = names[i];
@@ -187,6 +205,7 @@ std::vector<Outcome> convert_in_parallel(const std::vector<std::string>& names, 
         answer_claims();  // the new first file may be waiting already
     }
     end_workers(false);
+    for (const auto& claimed : js.made) names_made->insert(claimed.first);
     std::vector<Outcome> outcomes;
     for (const File& f : js.files) outcomes.push_back(f.outcome);
     return outcomes;

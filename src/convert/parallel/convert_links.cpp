@@ -118,7 +118,7 @@ void worker_gone(Worker& w) {
 // want of descriptors here fails the file, not the output.
 void take_output(Worker& w, const wire::Message& m) {
     File& f = js.files[w.file];
-    outfile::Closed c{m.temp, -1, m.path, m.name};
+    outfile::Closed c{m.temp, -1, m.path, m.name, m.replaces};
     if (m.kind == wire::Kind::handed_unnamed) {
         if (!w.fds.empty()) {
             c.fd = w.fds.front();
@@ -160,6 +160,9 @@ void read_socket(Worker& w) {
     msg.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(w.ctl, &msg, MSG_CMSG_CLOEXEC);
     if (n < 0 && errno == EINTR) return;
+    // A failed receive (ECONNRESET: the worker died with bytes unread) fills
+    // in no control message: what the buffer holds is not one.
+    if (n < 0) msg.msg_controllen = 0;
     for (cmsghdr* cm = CMSG_FIRSTHDR(&msg); cm; cm = CMSG_NXTHDR(&msg, cm)) {
         if (cm->cmsg_level != SOL_SOCKET || cm->cmsg_type != SCM_RIGHTS) continue;
         for (std::size_t i = 0; i < (cm->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {

@@ -17,8 +17,8 @@ namespace {
 int fields_of(Kind k) {
     switch (k) {
         case Kind::claim: return 1;
-        case Kind::handed_named: return 3;
-        case Kind::handed_unnamed: return 2;
+        case Kind::handed_named: return 4;
+        case Kind::handed_unnamed: return 3;
         case Kind::done: return 1;
     }
     return -1;
@@ -27,6 +27,14 @@ int fields_of(Kind k) {
 bool known(unsigned char k) {
     return k == static_cast<unsigned char>(Kind::claim) || k == static_cast<unsigned char>(Kind::handed_named) ||
            k == static_cast<unsigned char>(Kind::handed_unnamed) || k == static_cast<unsigned char>(Kind::done);
+}
+
+char flag(bool on) { return on ? '1' : '0'; }
+
+// A flag's field: false when it is neither.
+bool read_flag(std::string_view field, bool* on) {
+    *on = field == "1";
+    return field == "1" || field == "0";
 }
 
 std::vector<std::string_view> split(std::string_view text) {
@@ -58,12 +66,14 @@ Message claim_message(const std::string& name) {
     return m;
 }
 
-Message handed_message(const std::string& temp, const std::string& path, const std::string& name) {
+Message handed_message(const std::string& temp, const std::string& path, const std::string& name,
+                       bool replaces) {
     Message m;
     m.kind = temp.empty() ? Kind::handed_unnamed : Kind::handed_named;
     m.temp = temp;
     m.path = path;
     m.name = name;
+    m.replaces = replaces;
     return m;
 }
 
@@ -78,8 +88,8 @@ std::string encode(const Message& m) {
     std::string text;
     switch (m.kind) {
         case Kind::claim: text = m.name; break;
-        case Kind::handed_named: text = m.temp + '\0' + m.path + '\0' + m.name; break;
-        case Kind::handed_unnamed: text = m.path + '\0' + m.name; break;
+        case Kind::handed_named: text = m.temp + '\0' + m.path + '\0' + m.name + '\0' + flag(m.replaces); break;
+        case Kind::handed_unnamed: text = m.path + '\0' + m.name + '\0' + flag(m.replaces); break;
         case Kind::done: text = std::string(1, static_cast<char>('0' + static_cast<int>(m.outcome))); break;
     }
     unsigned char header[header_size];
@@ -106,16 +116,16 @@ Decoded decode(std::string_view bytes, Message* m, std::size_t* used) {
             m->temp = fields[0];
             m->path = fields[1];
             m->name = fields[2];
-            if (m->temp.empty() || m->path.empty()) return Decoded::malformed;
+            if (m->temp.empty() || m->path.empty() || !read_flag(fields[3], &m->replaces)) return Decoded::malformed;
             break;
         case Kind::handed_unnamed:
             m->path = fields[0];
             m->name = fields[1];
-            if (m->path.empty()) return Decoded::malformed;
+            if (m->path.empty() || !read_flag(fields[2], &m->replaces)) return Decoded::malformed;
             break;
         case Kind::done: {
             const int code = fields[0].size() == 1 ? fields[0][0] - '0' : -1;
-            if (code < 0 || code > static_cast<int>(Outcome::not_run)) return Decoded::malformed;
+            if (code < 0 || code > static_cast<int>(Outcome::in_turn)) return Decoded::malformed;
             m->outcome = static_cast<Outcome>(code);
             break;
         }

@@ -20,8 +20,8 @@ namespace pv::conv::wire {
 // separated by NUL bytes.
 enum class Kind : unsigned char {
     claim = 'c',           // name: may this file write it? (answered by an order)
-    handed_named = 'r',    // temp, path, name: an output closed under a temporary name
-    handed_unnamed = 'u',  // path, name: an output without a name, its descriptor attached
+    handed_named = 'r',    // temp, path, name, replaces: an output closed under a temporary name
+    handed_unnamed = 'u',  // path, name, replaces: an output without a name, its descriptor attached
     done = 'd',            // outcome: the file is converted
 };
 
@@ -30,12 +30,14 @@ struct Message {
     std::string name;  // claim: the name claimed; handed: the output as messages name it
     std::string temp;  // handed_named: its temporary file
     std::string path;  // handed: where it goes
+    bool replaces = false;  // handed: a file was under its name when it was begun
     Outcome outcome = Outcome::failed;  // done
 };
 
 // The messages of each kind (temp empty: an unnamed output).
 Message claim_message(const std::string& name);
-Message handed_message(const std::string& temp, const std::string& path, const std::string& name);
+Message handed_message(const std::string& temp, const std::string& path, const std::string& name,
+                       bool replaces);
 Message done_message(Outcome outcome);
 
 constexpr std::size_t header_size = 5;

@@ -43,6 +43,7 @@ struct WorkerEnd {
     std::size_t files_taken = 0;
     std::deque<std::pair<int, long long>> held;  // files outputs replace, and their sizes
     long long held_bytes = 0;
+    bool disk_full = false;  // the file being converted found no space for an output
 } self;
 
 // A replaced file's blocks are freed by whoever drops its last reference,
@@ -101,7 +102,7 @@ bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
     if (c.replaces) hold_replaced(c.path);
     std::string temp = c.temp;
     if (c.fd >= 0) {
-        const std::string bytes = wire::encode(wire::handed_message({}, c.path, c.name));
+        const std::string bytes = wire::encode(wire::handed_message({}, c.path, c.name, c.replaces));
         if (wire::send_with_fd(self.ctl, bytes.data(), bytes.size(), c.fd)) {
             ::close(c.fd);
             return true;
@@ -113,9 +114,23 @@ bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
     } else {
         tmpguard::set_aside(temp);
     }
-    if (!send_message(wire::handed_message(temp, c.path, c.name))) sigs::die_by(wire::stop_signal());
+    if (!send_message(wire::handed_message(temp, c.path, c.name, c.replaces))) sigs::die_by(wire::stop_signal());
     ++self.handed_now;
     return true;
+}
+
+// The disk may be full only because later files' outputs hold space: the
+// parent then has this file converted again in turn, so nothing more it says
+// now is shown.
+void found_disk_full() {
+    if (self.disk_full) return;
+    self.disk_full = true;
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
 }
 
 // Stops guarding the outputs of the files the parent has read to the end.
@@ -170,13 +185,16 @@ void be_worker(const int err_fds[2], int ctl_fd, pid_t parent, Outcome (*convert
     if (::getppid() != parent) sigs::die_by(wire::stop_signal());
     self.ctl = ctl_fd;
     outfile::hand_closed_outputs_to(hand_on_to_parent);
+    outfile::on_disk_full(found_disk_full);
     ::dup2(err_fds[0], STDERR_FILENO);
     start_progress(false, 1);
     Order o;
     for (std::size_t turn = 0; next_order(&o); ++turn) {
         ::dup2(err_fds[turn % 2], STDERR_FILENO);
         let_go_of_replaced();
-        const Outcome r = convert_one(o.file);
+        self.disk_full = false;
+        const Outcome converted = convert_one(o.file);
+        const Outcome r = self.disk_full ? Outcome::in_turn : converted;
         std::fflush(stdout);
         std::fflush(stderr);  // its messages are in the pipe before it says it is done
         self.handed_per_file.push_back(self.handed_now);
