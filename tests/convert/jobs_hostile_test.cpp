@@ -7,6 +7,7 @@
 // made, never by time.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -219,6 +220,35 @@ TEST(ConvertJobsHostile, SigkillOfTheParentLeavesNoHiddenFileNorWorker) {
                 EXPECT_EQ(bytes, whole.at(name)) << name;
             }
     }
+}
+
+// kill -9 of the parent while a worker waits inside a file (a FIFO the test
+// holds open): that worker, which will not talk to its parent again until
+// the file ends, ends with it all the same.
+TEST(ConvertJobsHostile, AWorkerInsideAFileEndsWithItsKilledParent) {
+    Sandbox sb;
+    std::vector<std::string> files = inputs(sb, 8);
+    files.insert(files.begin() + 1, "slow.fifo");
+    ASSERT_EQ(::mkfifo(sb.path("slow.fifo").c_str(), 0600), 0);
+    const pid_t pid = e2e::spawn_plotview(sb, with({"-j", "4", "-T", "pdf", "-o", "out/"}, files));
+    ASSERT_GT(pid, 0);
+    const int fifo = ::open(sb.path("slow.fifo").c_str(), O_WRONLY);  // a worker reads it
+    ASSERT_GE(fifo, 0);
+    const std::string part = drawing(1, 2);
+    ASSERT_EQ(::write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    ASSERT_TRUE(made_at_least(sb.path("out"), 1, pid));
+    const std::vector<pid_t> workers = e2e::children_of(pid);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(all_end(workers)) << "a worker outlived its parent";
+    ::signal(SIGPIPE, SIG_IGN);
+    errno = 0;
+    EXPECT_EQ(::write(fifo, "D1,1\n", 5), -1) << "a worker still reads the FIFO";
+    EXPECT_EQ(errno, EPIPE);
+    ::close(fifo);
+    EXPECT_EQ(hidden(sb.dir()), 0u);
+    EXPECT_EQ(e2e::outputs_begun(sb.path("out"), pid), 0u);
 }
 
 // A worker killed (SIGKILL, SIGSEGV) at seeded random moments: one line

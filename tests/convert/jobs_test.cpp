@@ -245,6 +245,26 @@ TEST(ConvertJobs, SignalDuringParallelRunLeavesNoTemporaryFile) {
     }
 }
 
+namespace {
+
+// The FIFO at path opened for writing once pid opens it to read; -1 when pid
+// ends first, or after a bound.
+int writer_once_read(const std::string& path, pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        if (errno != ENXIO || ::waitpid(pid, nullptr, WNOHANG) == pid) return -1;
+        std::this_thread::yield();
+    }
+    return -1;
+}
+
+}  // namespace
+
 // An output whose place is taken by a folder after it was written, while an
 // earlier file still runs: -j 2 says what -j 1 says when the folder is there
 // before that output is begun, and, the failure being that name's, goes on
@@ -270,8 +290,8 @@ TEST(ConvertJobs, OutputPlaceTakenWhileEarlierFileRuns) {
         const std::string part = drawing(3);
         ASSERT_EQ(::write(first, part.data(), part.size()), static_cast<ssize_t>(part.size()));
         ::close(first);
-        if (next < 0) next = ::open(sb.path("next.fifo").c_str(), O_WRONLY);  // once x.plt is done
-        ASSERT_GE(next, 0);
+        if (next < 0) next = writer_once_read(sb.path("next.fifo"), pid);  // once x.plt is done
+        ASSERT_GE(next, 0) << "the run never opened the FIFO";
         const std::string later = drawing(4);
         ASSERT_EQ(::write(next, later.data(), later.size()), static_cast<ssize_t>(later.size()));
         ::close(next);

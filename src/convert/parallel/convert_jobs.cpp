@@ -8,9 +8,10 @@
 // at once when no earlier file still running could ask for that name, else
 // once every earlier file is done. Closed outputs are renamed here, in the
 // order of the files and among their messages, so a run-ending failure keeps
-// every later output out, as in turn. Relies on the parent's links to its
-// workers (convert_links.cpp) and the signals module; limits: at most
-// 2 x jobs workers.
+// every later output out, as in turn; a full disk hands the rest of the run
+// to the run in turn. Relies on the parent's links to its workers
+// (convert_links.cpp) and the signals module; limits: at most 2 x jobs
+// workers, and no more than the descriptor limit allows.
 #include "convert/parallel/convert_jobs.h"
 
 #include <algorithm>
