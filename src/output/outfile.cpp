@@ -321,7 +321,7 @@ bool put_in_place(const Closed& c, std::string* why) {
         return false;
     }
     if (c.fd >= 0) {
-        const int err = unnamed::link_at(c.fd, c.path);
+        const int err = unnamed::link_at(c.fd, c.path, c.replaces);
         ::close(c.fd);
         if (err != 0) *why = reason(c.name, err);
         return err == 0;
