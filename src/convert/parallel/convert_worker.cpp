@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +46,7 @@ struct WorkerEnd {
     std::deque<std::pair<int, long long>> held;  // files outputs replace, and their sizes
     long long held_bytes = 0;
     bool disk_full = false;  // the file being converted found no space for an output
+    std::size_t most_held = 64;  // held files, fewer under a small descriptor limit
 } self;
 
 // A replaced file's blocks are freed by whoever drops its last reference,
@@ -51,8 +54,8 @@ struct WorkerEnd {
 // (O_PATH: no read, no device opened) moves that work here: once the
 // parent's rename has taken its last name, it is closed in a thread of its
 // own, since the close may wait for the disk. The held ones are kept few and
-// small, so little space waits.
-constexpr std::size_t most_held = 64;
+// small, so little space waits: at most 64, and a quarter of the descriptor
+// limit.
 constexpr long long most_held_bytes = 16ll << 20;
 
 // Lets go of one held file (the caller drops it from the list).
@@ -81,7 +84,7 @@ void hold_replaced(const std::string& path) {
     }
     self.held.emplace_back(fd, st.st_size);
     self.held_bytes += st.st_size;
-    while (self.held.size() > most_held || self.held_bytes > most_held_bytes) {
+    while (self.held.size() > self.most_held || self.held_bytes > most_held_bytes) {
         let_go(self.held.front());
         self.held.pop_front();
     }
@@ -186,6 +189,9 @@ void be_worker(const int err_fds[2], int ctl_fd, pid_t parent, Outcome (*convert
     self.ctl = ctl_fd;
     outfile::hand_closed_outputs_to(hand_on_to_parent);
     outfile::on_disk_full(found_disk_full);
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+        self.most_held = std::min<std::size_t>(self.most_held, lim.rlim_cur / 4);
     ::dup2(err_fds[0], STDERR_FILENO);
     start_progress(false, 1);
     Order o;
