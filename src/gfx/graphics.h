@@ -40,6 +40,21 @@ int graphresult();
 enum class StartFault { none, driver, font, start };
 void fail_start(StartFault f);
 
+// Everything the renderer keeps between calls, as at program start. A
+// caller that draws several screens in turn (the C interface's runs) keeps
+// one of these for each and swaps it in while that screen draws.
+struct TextSettings { int font, direction, size, horiz, vert; };
+struct State {
+    Screen screen{};
+    int colour_number = 15;  // 16-colour number of lines and text
+    StartFault fault = StartFault::none;
+    int start_result = 0;
+    const Observer* observer = nullptr;
+    TextSettings text{0, 0, 1, 0, 2};
+    std::uint32_t draws = 0;  // draw_count
+};
+void swap_state(State& other);
+
 void setactivepage(int page);
 void setvisualpage(int page);
 void cleardevice();              // whole screen black
@@ -55,8 +70,16 @@ void settextstyle(int font, int direction, int size);
 void settextjustify(int horiz, int vert);
 void outtextxy(int x, int y, const char* text);
 
-struct TextSettings { int font, direction, size, horiz, vert; };
 TextSettings gettextsettings();
+
+// The box text takes on the screen, in pixels of the text's own frame (u
+// along the text, v down across it): its size, and its top-left pixel
+// relative to the point's pixel as the justification places it (see
+// text_draw.cpp). Width 0: the text takes no room and draws nothing.
+struct TextBox { std::int64_t width, height, left, top; };
+TextBox text_box(const TextSettings& style, const char* text);
+// The stroked face's font units per pixel, along and across the text.
+constexpr int stroke_units_per_pixel = 3;
 
 // Counts drawing calls (lines, clears and text drawings); a viewer compares
 // it with the count it last showed to tell whether the screen has changed.

@@ -10,7 +10,7 @@
 #include "output/temp_guard.h"
 #include "output/unnamed.h"
 #include "convert/convert_progress.h"
-#include "host/shown.h"
+#include "host/msg.h"
 
 namespace pv::conv {
 
