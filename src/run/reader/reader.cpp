@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "run/command_table.h"
 #include "run/reader/reader.h"
 #include "run/reader/reader_chunks.h"
 #include "run/reader/reader_pairs.h"
@@ -74,24 +75,6 @@ std::ptrdiff_t first_control(const unsigned char* p) {
             return j < line_limit ? j : line_limit;
         }
     return line_limit;
-}
-
-// Copies n (at most 79) bytes to the slot, 16 at a time: the bytes after the
-// n-th land inside the slot, after its NUL.
-void copy_field(char* slot, const unsigned char* from, std::ptrdiff_t n) {
-    for (std::ptrdiff_t o = 0; o < n; o += 16) store16(slot + o, load16(from + o));
-    slot[n] = 0;
-}
-
-// The first comma at or after e before end, or end.
-const unsigned char* next_comma(const unsigned char* e, const unsigned char* const end) {
-    for (;; e += 16) {
-        if (e >= end) return end;
-        if (const unsigned m = commas16(e)) {
-            e += std::countr_zero(m);
-            return e < end ? e : end;
-        }
-    }
 }
 
 // Copies the field at t (whose first byte belongs to it even when it is a
@@ -228,7 +211,8 @@ std::int16_t split(const unsigned char* t, const unsigned char* const end) {
 }
 
 // Takes the command byte off the text [t, end) (no NUL inside) and splits
-// what follows, as get_cmd and get_arg do on the line buffer.
+// what follows, as get_cmd and get_arg do on the line buffer; for a byte
+// that selects no handler the split is deferred.
 void take_apart(const unsigned char* t, const unsigned char* const end) {
     while (t != end && *t == ' ') ++t;
     if (t == end) {
@@ -236,8 +220,14 @@ void take_apart(const unsigned char* t, const unsigned char* const end) {
         return;
     }
     comand = static_cast<signed char>(*t++);
-    if (t == end) return;
+    const bool handled = find_handler(comand) != nullptr;
+    if (t == end) {
+        if (handled) settle_slots();  // its handler reads the slots as they are
+        return;
+    }
+    if (!handled) return defer_split(t, end);
     if (comand == 'P' || !split_numbers(t, end, &n_arg)) n_arg = split(t, end);
+    settle_after_split(n_arg);
 }
 
 }  // namespace
@@ -267,6 +257,7 @@ ReadResult read_next() {
             copy_field(arg[0], p + 1, line_limit - 1);
             fields.known[0] = false;
             n_arg = 1;
+            settle_after_split(1);
             return ReadResult::line;
         }
         if (j == line_limit || p[j] == '\n') {
