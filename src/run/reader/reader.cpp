@@ -20,42 +20,63 @@ namespace {
 using namespace chunks;
 using namespace words;
 
-// Reads the number at the start of the field text [p, end) byte by byte,
-// keeps its value for slot k when it is short (at most 7 digits, at most
-// five of them decimals, no exponent) and returns where it stops: spaces,
-// a sign, digits and a point hold no comma, so the field's comma lies there
-// or after.
+// Reads the number at the start of the field text [p, end) byte by byte, as
+// the plain conversion does (spaces, a sign, at most 18 significant digits
+// with a point, an exponent), keeps its value rounded to a double for slot
+// k when it has digits and a power of ten in exact reach (and otherwise
+// leaves the slot to its conversion), and returns where it stops: none of
+// those bytes is a comma, so the field's comma lies there or after.
 const unsigned char* keep_number(int k, const unsigned char* p, const unsigned char* const end) {
     bool neg = false;
     if (*p <= '-') {  // space, plus and minus are all below the digits and the point
         while (p != end && *p == ' ') ++p;
         if (p != end && (*p == '+' || *p == '-')) neg = *p++ == '-';
     }
+    constexpr std::uint64_t room_for_digit = 100000000000000000u;  // 18 digits, as the plain form
     const unsigned char* const digits = p;
-    std::uint32_t m = 0;  // wraps only for texts too long to be kept
+    std::uint64_t m = 0;
+    long exp10 = 0;
     unsigned d;
-    while (p != end && (d = *p - unsigned{'0'}) < 10) {
-        m = m * 10 + d;
-        ++p;
+    for (; p != end && (d = *p - unsigned{'0'}) < 10; ++p) {
+        if (m < room_for_digit) m = m * 10 + d;
+        else ++exp10;
     }
-    std::ptrdiff_t fraction = 0;
-    const bool point = p != end && *p == '.';
-    if (point) {
+    bool any_digit = p != digits;
+    if (p != end && *p == '.') {
         const unsigned char* const decimals = ++p;
-        while (p != end && (d = *p - unsigned{'0'}) < 10) {
-            m = m * 10 + d;
-            ++p;
-        }
-        fraction = p - decimals;
+        for (; p != end && (d = *p - unsigned{'0'}) < 10; ++p)
+            if (m < room_for_digit) {
+                m = m * 10 + d;
+                --exp10;
+            }
+        any_digit = any_digit || p != decimals;
     }
-    const std::ptrdiff_t count = p - digits - (point ? 1 : 0);
-    const bool ok = count >= 1 && count <= 7 && fraction <= std::ptrdiff_t{max_double_decimals} &&
-                    (p == end || (*p | 0x20) != 'e');
+    bool ok = any_digit;
+    if (ok && p != end && (*p | 0x20) == 'e') {
+        const unsigned char* e = p + 1;
+        bool eneg = false;
+        if (e != end && (*e == '+' || *e == '-')) eneg = *e++ == '-';
+        if (e != end && *e - unsigned{'0'} < 10) {
+            long ev = 0;
+            for (; e != end && (d = *e - unsigned{'0'}) < 10; ++e)
+                if (ev < 100000) ev = ev * 10 + d;
+            exp10 += eneg ? -ev : ev;
+            p = e;
+        }
+    }
+    // Zero is zero whatever the power; a positive power of ten is taken into
+    // m while the product stays exact (below 2^63, as the plain form's
+    // product then is).
+    if (m == 0) exp10 = 0;
+    for (; ok && exp10 > 0; --exp10) {
+        if (m > (std::uint64_t{1} << 63) / 10) ok = false;
+        m *= 10;
+    }
+    ok = ok && exp10 >= -max_exact_pow10;
     fields.known[k] = ok;
     if (ok) {
-        double v = static_cast<double>(m);
-        if (fraction) v /= pow10_double[fraction];
-        fields.value[k] = neg ? -v : v;
+        const Short n{m, static_cast<unsigned>(-exp10), neg, true, p};
+        fields.value[k] = m < 10000000 ? short_double(n) : static_cast<double>(short_extended(n));
     }
     return p;
 }

@@ -4,7 +4,6 @@
 // a later line's split or a reader of the slots needs them. Relies on
 // reader_chunks.h and the command table; the slots then hold what get_arg
 // would have left, as reader_plain.cpp defines.
-#include <bit>
 #include <cstring>
 
 #include "run/command_table.h"
@@ -17,6 +16,15 @@ namespace pv {
 using namespace chunks;
 
 namespace {
+
+// The bits set among the low 16 of x, without the library call that
+// std::popcount becomes where the processor's instruction is not assumed.
+unsigned bits16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
 
 // The kept argument text, with room for the 16-byte steps past its end.
 struct Deferred {
@@ -36,7 +44,7 @@ std::int16_t field_count(const unsigned char* t, const unsigned char* const end)
         // (the second would begin a field): every comma after the first byte.
         const unsigned commas = commas16(t) & ((1u << n) - 1) & ~1u;
         if ((commas & (commas >> 1)) == 0)
-            return static_cast<std::int16_t>(std::popcount(commas) + 1);  // at most 8 + 1
+            return static_cast<std::int16_t>(bits16(commas) + 1);  // at most 8 + 1
     }
     std::int16_t count = 0;
     for (;;) {
