@@ -139,17 +139,69 @@ const unsigned char* copy_to_comma(char* slot, const unsigned char* t, const uns
     return true;
 }
 
-// get_arg over an argument text [t, end) of at most 16 bytes that ends with
+// The fields of the text at t (the last ending with its line feed), given the
+// bits (Mask: one per byte) of its points and of each field's end (its comma,
+// the last one's line feed), when every field is 1 to 7 digits with at most
+// one point and at most five decimals: each is copied and converted, and
+// the count stops at 20 as get_arg's. False for any other field.
+template <typename Mask>
+bool split_fields(const unsigned char* t, Mask points, Mask ends, std::int16_t* count) {
+    int k = 0;
+    unsigned start = 0;
+    for (;;) {
+        const auto stop = static_cast<unsigned>(std::countr_zero(ends));
+        const unsigned length = stop - start;
+        // Only a field of at most 8 bytes can pass, so the point bits kept
+        // are all of its own.
+        const auto point = static_cast<unsigned>((points & ((Mask{1} << stop) - 1)) >> start);
+        if (!field_value(t + start, length, point, &fields.value[k])) return false;
+        fields.known[k] = true;
+        char* const slot = arg[k];
+        store16(slot, load16(t + start));
+        ends &= ends - 1;
+        if (ends == 0) {
+            slot[length + 1] = 0;  // the last field keeps its line feed
+            *count = static_cast<std::int16_t>(k + 1);
+            return true;
+        }
+        slot[length] = 0;
+        if (++k == n_slots) {  // the fields after the twentieth are dropped
+            *count = n_slots;
+            return true;
+        }
+        points &= ~((Mask{2} << stop) - 1);
+        start = stop + 1;
+    }
+}
+
+// get_arg over a text of 17 to 64 bytes that ends with its line feed and
+// holds only short numbers before it, as split_numbers: the marks of four
+// 16-byte loads in 64-bit masks.
+bool split_long_numbers(const unsigned char* t, unsigned n, std::int16_t* count) {
+    std::uint64_t digits = 0, points = 0, commas = 0;
+    for (unsigned o = 0; o < n; o += 16) {
+        const Marks m = marks16(t + o);
+        digits |= std::uint64_t{m.digits} << o;
+        points |= std::uint64_t{m.points} << o;
+        commas |= std::uint64_t{m.commas} << o;
+    }
+    const std::uint64_t body = (std::uint64_t{1} << (n - 1)) - 1;  // the bytes before the line feed
+    if (~(digits | points | commas) & body) return false;
+    return split_fields<std::uint64_t>(t, points & body, (commas & body) | (body + 1), count);
+}
+
+// get_arg over an argument text [t, end) of at most 64 bytes that ends with
 // its line feed and holds only numbers before it: fields of 1 to 7 digits
 // with at most one point and at most five decimals, one comma between two
 // fields (an empty field, as a leading comma or two commas make, is refused
 // as a field without digits). Each field is found, copied and converted from
-// the marks of one 16-byte load; false (with slots possibly written, which
-// the general split then writes again) for any other text. A pair, the
-// commonest text, takes a path of its own.
+// the marks of one 16-byte load (four for a text past 16 bytes); false (with
+// slots possibly written, which the general split then writes again) for
+// any other text. A pair, the commonest text, takes a path of its own.
 bool split_numbers(const unsigned char* t, const unsigned char* const end, std::int16_t* count) {
     const auto n = static_cast<unsigned>(end - t);
-    if (n - 2 > 14 || end[-1] != '\n') return false;  // 2 to 16 bytes
+    if (n - 2 > 62 || end[-1] != '\n') return false;  // 2 to 64 bytes
+    if (n > 16) return split_long_numbers(t, n, count);
     const unsigned body = (1u << (n - 1)) - 1;        // the bytes before the line feed
     const Marks m = marks16(t);
     if (~(m.digits | m.points | m.commas) & body) return false;
@@ -169,28 +221,7 @@ bool split_numbers(const unsigned char* t, const unsigned char* const end, std::
         *count = 2;
         return true;
     }
-    ends |= body + 1;  // each field's comma, the last one's line feed
-    int k = 0;
-    unsigned start = 0;
-    for (;;) {
-        const auto stop = static_cast<unsigned>(std::countr_zero(ends));
-        const unsigned length = stop - start;
-        if (!field_value(t + start, length, (points & ((1u << stop) - 1)) >> start, &fields.value[k]))
-            return false;
-        fields.known[k] = true;
-        char* const slot = arg[k];
-        store16(slot, load16(t + start));
-        ends &= ends - 1;
-        if (ends == 0) {
-            slot[length + 1] = 0;  // the last field keeps its line feed
-            *count = static_cast<std::int16_t>(k + 1);
-            return true;
-        }
-        slot[length] = 0;
-        ++k;
-        points &= ~((2u << stop) - 1);
-        start = stop + 1;
-    }
+    return split_fields<unsigned>(t, points, ends | (body + 1), count);
 }
 
 // get_arg over the argument text [t, end): no NUL inside, at most 78 bytes,
