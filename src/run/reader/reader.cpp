@@ -278,7 +278,15 @@ void take_apart(const unsigned char* t, const unsigned char* const end) {
         return;
     }
     if (!handled) return defer_split(t, end);
-    if (comand == 'P' || !split_numbers(t, end, &n_arg)) n_arg = split(t, end);
+    if (end - t == 1 && comand != 'P') {
+        // One byte, as the line feed after N or H: the one slot.
+        arg[0][0] = static_cast<char>(*t);
+        arg[0][1] = 0;
+        fields.known[0] = false;
+        n_arg = 1;
+    } else if (comand == 'P' || !split_numbers(t, end, &n_arg)) {
+        n_arg = split(t, end);
+    }
     settle_after_split(n_arg);
 }
 
