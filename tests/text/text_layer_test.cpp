@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <initializer_list>
 #include <string>
 
 #include "ink.h"
@@ -140,6 +141,35 @@ TEST(Text, JustificationOnlyMovesTheBox) {
                     << f.font << " " << f.text << " " << h << " " << v;
             }
     }
+}
+
+TEST(BitmapFace, EveryGlyphWithinAndAcrossTheEdgesOfTheScreen) {
+    // A cell wholly on the screen is drawn a row at a time, one partly on it
+    // pixel by pixel: every glyph, both directions, with its cell touching
+    // each edge and one pixel over it, must give the table's pixels.
+    struct Way {
+        int direction;
+        Pixel (*at)(int k, int r);
+        std::initializer_list<int> xs, ys;
+    } ways[] = {
+        {0, [](int k, int r) { return Pixel{k, r}; }, {0, -1, 1, 300, 631, 632, 633}, {0, -1, 1, 200, 383, 384, 385}},
+        {1, [](int k, int r) { return Pixel{r, -k}; }, {0, -1, 1, 300, 623, 624, 625}, {6, 7, 8, 200, 398, 399, 400}},
+    };
+    for (const Way& w : ways)
+        for (int b = 0x20; b <= 0x7F; ++b)
+            for (int x : w.xs)
+                for (int y : w.ys) {
+                    ink::Set want;
+                    for (int r = 0; r < 16; ++r)
+                        for (int k = 0; k < 8; ++k)
+                            if (gfx::font::bitmap_glyphs[b - 0x20][r] & (0x80 >> k)) {
+                                const Pixel p = w.at(k, r);
+                                want.insert({x + p.first, y + p.second});
+                            }
+                    const std::string text(1, static_cast<char>(b));
+                    ASSERT_EQ(draw({0, w.direction, 0, 2}, x, y, text), ink::on_screen(want))
+                        << w.direction << " " << b << " " << x << " " << y;
+                }
 }
 
 TEST(Text, UpwardIsAQuarterTurnCounterClockwiseAboutThePoint) {
