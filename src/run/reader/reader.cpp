@@ -27,6 +27,12 @@ using namespace words;
 // leaves the slot to its conversion), and returns where it stops: none of
 // those bytes is a comma, so the field's comma lies there or after.
 const unsigned char* keep_number(int k, const unsigned char* p, const unsigned char* const end) {
+    // The commonest numbers, short ones, a word at a time.
+    if (const Short n = short_number(p, end); n.ok) {
+        fields.known[k] = true;
+        fields.value[k] = short_double(n);
+        return n.stop;
+    }
     bool neg = false;
     if (*p <= '-') {  // space, plus and minus are all below the digits and the point
         while (p != end && *p == ' ') ++p;
@@ -199,6 +205,8 @@ bool split_long_numbers(const unsigned char* t, unsigned n, std::int16_t* count)
 // slots possibly written, which the general split then writes again) for
 // any other text. A pair, the commonest text, takes a path of its own.
 bool split_numbers(const unsigned char* t, const unsigned char* const end, std::int16_t* count) {
+    // A field of digits begins with a digit or a point.
+    if (*t - unsigned{'0'} > 9 && *t != '.') return false;
     const auto n = static_cast<unsigned>(end - t);
     if (n - 2 > 62 || end[-1] != '\n') return false;  // 2 to 64 bytes
     if (n > 16) return split_long_numbers(t, n, count);
