@@ -9,6 +9,7 @@
 #include "run/reader/reader_chunks.h"
 #include "run/reader/reader_pairs.h"
 #include "run/reader/reader_source.h"
+#include "run/reader/reader_numbers.h"
 #include "run/reader/reader_words.h"
 
 namespace pv {
@@ -19,6 +20,7 @@ namespace {
 
 using namespace chunks;
 using namespace words;
+using namespace numbers;
 
 // Reads the number at the start of the field text [p, end) byte by byte, as
 // the plain conversion does (spaces, a sign, at most 18 significant digits
@@ -38,7 +40,6 @@ const unsigned char* keep_number(int k, const unsigned char* p, const unsigned c
         while (p != end && *p == ' ') ++p;
         if (p != end && (*p == '+' || *p == '-')) neg = *p++ == '-';
     }
-    constexpr std::uint64_t room_for_digit = 100000000000000000u;  // 18 digits, as the plain form
     const unsigned char* const digits = p;
     std::uint64_t m = 0;
     long exp10 = 0;
@@ -70,20 +71,7 @@ const unsigned char* keep_number(int k, const unsigned char* p, const unsigned c
             p = e;
         }
     }
-    // Zero is zero whatever the power; a positive power of ten is taken into
-    // m while the product stays exact (below 2^63, as the plain form's
-    // product then is).
-    if (m == 0) exp10 = 0;
-    for (; ok && exp10 > 0; --exp10) {
-        if (m > (std::uint64_t{1} << 63) / 10) ok = false;
-        m *= 10;
-    }
-    ok = ok && exp10 >= -max_exact_pow10;
-    fields.known[k] = ok;
-    if (ok) {
-        const Short n{m, static_cast<unsigned>(-exp10), neg, true, p};
-        fields.value[k] = m < 10000000 ? short_double(n) : static_cast<double>(short_extended(n));
-    }
+    fields.known[k] = ok && decimal_value(m, exp10, neg, &fields.value[k]);
     return p;
 }
 
@@ -123,28 +111,6 @@ const unsigned char* copy_to_comma(char* slot, const unsigned char* t, const uns
     }
 }
 
-// The value of the field of length bytes at f that holds the point bits
-// point (relative to the field, at most one of them) and only digits
-// otherwise: 1 to 7 digits with at most five decimals, or false.
-[[gnu::always_inline]] inline bool field_value(const unsigned char* f, unsigned length, unsigned point,
-                                               double* v) {
-    if (point & (point - 1)) return false;
-    const unsigned digits = length - (point ? 1 : 0);
-    if (digits - 1 > 6) return false;  // 1 to 7 digits
-    std::uint64_t x = digit_values(load_word(f));
-    unsigned fraction = 0;
-    if (point) {
-        const auto at = static_cast<unsigned>(std::countr_zero(point));
-        fraction = length - at - 1;
-        if (fraction > max_double_decimals) return false;
-        const std::uint64_t keep = bytes_below[at];
-        x = (x & keep) | ((x >> 8) & ~keep);
-    }
-    *v = static_cast<double>(digits_number(x, 8 * digits));
-    if (fraction) *v /= pow10_double[fraction];
-    return true;
-}
-
 // The fields of the text at t (the last ending with its line feed), given the
 // bits (Mask: one per byte) of its points and of each field's end (its comma,
 // the last one's line feed), when every field is 1 to 7 digits with at most
@@ -157,13 +123,21 @@ bool split_fields(const unsigned char* t, Mask points, Mask ends, std::int16_t* 
     for (;;) {
         const auto stop = static_cast<unsigned>(std::countr_zero(ends));
         const unsigned length = stop - start;
-        // Only a field of at most 8 bytes can pass, so the point bits kept
-        // are all of its own.
-        const auto point = static_cast<unsigned>((points & ((Mask{1} << stop) - 1)) >> start);
-        if (!field_value(t + start, length, point, &fields.value[k])) return false;
-        fields.known[k] = true;
+        const Mask own_points = points & ((Mask{1} << stop) - 1);
         char* const slot = arg[k];
-        store16(slot, load16(t + start));
+        if (length <= 8) {
+            // The point bits of a field of at most 8 bytes are all of its own.
+            if (!field_value(t + start, length, static_cast<unsigned>(own_points >> start), &fields.value[k]))
+                return false;
+            store16(slot, load16(t + start));
+        } else {
+            // A long number (many digits or decimals), digit by digit.
+            if (own_points & (own_points - 1)) return false;
+            const unsigned point = own_points ? static_cast<unsigned>(std::countr_zero(own_points)) - start : length;
+            if (!digits_value(t + start, length, point, &fields.value[k])) return false;
+            copy_field(slot, t + start, length + 1);  // the NUL is written below
+        }
+        fields.known[k] = true;
         ends &= ends - 1;
         if (ends == 0) {
             slot[length + 1] = 0;  // the last field keeps its line feed
