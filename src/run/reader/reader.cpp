@@ -29,35 +29,36 @@ using namespace numbers;
 // leaves the slot to its conversion), and returns where it stops: none of
 // those bytes is a comma, so the field's comma lies there or after.
 const unsigned char* keep_number(int k, const unsigned char* p, const unsigned char* const end) {
-    // The commonest numbers, short ones, a word at a time.
-    if (const Short n = short_number(p, end); n.ok) {
-        fields.known[k] = true;
-        fields.value[k] = short_double(n);
-        return n.stop;
-    }
     bool neg = false;
     if (*p <= '-') {  // space, plus and minus are all below the digits and the point
         while (p != end && *p == ' ') ++p;
         if (p != end && (*p == '+' || *p == '-')) neg = *p++ == '-';
     }
+    // The digits as they come; more than 18 of them are taken again as the
+    // plain conversion takes them (the first 18 always have room).
     const unsigned char* const digits = p;
     std::uint64_t m = 0;
-    long exp10 = 0;
     unsigned d;
-    for (; p != end && (d = *p - unsigned{'0'}) < 10; ++p) {
-        if (m < room_for_digit) m = m * 10 + d;
-        else ++exp10;
+    for (; p != end && (d = *p - unsigned{'0'}) < 10; ++p) m = m * 10 + d;
+    const auto point = static_cast<unsigned>(p - digits);
+    long exp10 = 0;
+    if (p != end && *p == '.')
+        for (++p; p != end && (d = *p - unsigned{'0'}) < 10; ++p) {
+            m = m * 10 + d;
+            --exp10;
+        }
+    const auto length = static_cast<unsigned>(p - digits);
+    const unsigned count = length - (length != point ? 1 : 0);
+    if (count - 1 < 7 && exp10 >= -long{max_double_decimals} && (p == end || (*p | 0x20) != 'e')) {
+        // The commonest: 1 to 7 digits, at most five decimals, no exponent.
+        double v = static_cast<double>(m);
+        if (exp10) v /= pow10_double[-exp10];
+        fields.value[k] = neg ? -v : v;
+        fields.known[k] = true;
+        return p;
     }
-    bool any_digit = p != digits;
-    if (p != end && *p == '.') {
-        const unsigned char* const decimals = ++p;
-        for (; p != end && (d = *p - unsigned{'0'}) < 10; ++p)
-            if (m < room_for_digit) {
-                m = m * 10 + d;
-                --exp10;
-            }
-        any_digit = any_digit || p != decimals;
-    }
+    if (count > 18) decimal_digits(digits, length, point, &m, &exp10);
+    const bool any_digit = count != 0;
     bool ok = any_digit;
     if (ok && p != end && (*p | 0x20) == 'e') {
         const unsigned char* e = p + 1;

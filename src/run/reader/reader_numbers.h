@@ -35,21 +35,30 @@ inline bool decimal_value(std::uint64_t m, long exp10, bool neg, double* v) {
     return true;
 }
 
+// The digits of length bytes at f with a point at point (or none at length)
+// taken as the plain conversion takes them: m and the power of ten.
+inline void decimal_digits(const unsigned char* f, unsigned length, unsigned point, std::uint64_t* m,
+                           long* exp10) {
+    *m = 0;
+    *exp10 = 0;
+    for (unsigned i = 0; i < point; ++i) {
+        if (*m < room_for_digit) *m = *m * 10 + (f[i] - unsigned{'0'});
+        else ++*exp10;
+    }
+    for (unsigned i = point + 1; i < length; ++i)
+        if (*m < room_for_digit) {
+            *m = *m * 10 + (f[i] - unsigned{'0'});
+            --*exp10;
+        }
+}
+
 // The value of a field of length bytes at f of digits with a point at
 // point (or none at length) and at least one digit, as the plain conversion
 // takes it digit by digit; false when out of exact reach.
 inline bool digits_value(const unsigned char* f, unsigned length, unsigned point, double* v) {
-    std::uint64_t m = 0;
-    long exp10 = 0;
-    for (unsigned i = 0; i < point; ++i) {
-        if (m < room_for_digit) m = m * 10 + (f[i] - unsigned{'0'});
-        else ++exp10;
-    }
-    for (unsigned i = point + 1; i < length; ++i)
-        if (m < room_for_digit) {
-            m = m * 10 + (f[i] - unsigned{'0'});
-            --exp10;
-        }
+    std::uint64_t m;
+    long exp10;
+    decimal_digits(f, length, point, &m, &exp10);
     return decimal_value(m, exp10, false, v);
 }
 
