@@ -1,8 +1,9 @@
 // Command line reader: the line buffer, command byte and argument slots, the
 // splitting of a line, the two value conversions, and DOS text-mode reading.
-// Two layers: the plain procedures (reader_plain.cpp) define it; the run
-// reads through the one-pass reader (reader.cpp, and reader_pairs.cpp for
-// runs of pair lines), which gives the same slots.
+// Two layers: the plain procedures (reader_plain.cpp, reader_split.cpp)
+// define it; the run reads through the one-pass reader (reader.cpp,
+// reader_pairs.cpp for runs of pair lines, reader_deferred.cpp for lines
+// that select no handler), which gives the same slots.
 #pragma once
 #include <cstddef>
 #include <cstdint>
