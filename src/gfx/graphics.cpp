@@ -254,6 +254,19 @@ bool on_screen(int x, int y) {
 
 }  // namespace
 
+namespace {
+
+// A line of ends more than a pixel apart, both on the screen. Kept out of
+// line: taken into a curve's loop, it would crowd the loop's registers.
+[[gnu::noinline]] void walk(int x1, int y1, int x2, int y2, std::uint8_t c) {
+    const int dx = x2 - x1, dy = y2 - y1;
+    if (dx == 0 || dy == 0) steps::straight(x1, y1, x2, y2, c);
+    else if (dx < 16 && dx > -16 && dy < 16 && dy > -16) steps::plain(x1, y1, x2, y2, c);
+    else steps::fast(x1, y1, x2, y2, c);
+}
+
+}  // namespace
+
 void line(int x1, int y1, int x2, int y2) {
     // Now and then the observer gets a turn (a viewer looks at the clock,
     // takes its events and now and then shows the screen); other calls cost
@@ -262,18 +275,14 @@ void line(int x1, int y1, int x2, int y2) {
     const std::uint8_t c = static_cast<std::uint8_t>(g.colour_number & 7);
     if (on_screen(x1, y1) && on_screen(x2, y2)) {
         // A curve's steps, ends at most a pixel apart, are tested for
-        // first, then lines along a row or a column (axes, ticks). Other
-        // short lines walk: the slope's division would cost more than the
-        // few branches it saves.
+        // first; then lines along a row or a column (axes, ticks), and
+        // other short lines walk: the slope's division would cost more than
+        // the few branches it saves.
         const int dx = x2 - x1, dy = y2 - y1;
         if (static_cast<unsigned>(dx + 1) <= 2 && static_cast<unsigned>(dy + 1) <= 2)
             steps::neighbours(x1, y1, x2, y2, c);
-        else if (dx == 0 || dy == 0)
-            steps::straight(x1, y1, x2, y2, c);
-        else if (dx < 16 && dx > -16 && dy < 16 && dy > -16)
-            steps::plain(x1, y1, x2, y2, c);
         else
-            steps::fast(x1, y1, x2, y2, c);
+            walk(x1, y1, x2, y2, c);
     } else {
         draw_partly_visible(x1, y1, x2, y2, c);
     }
