@@ -137,9 +137,11 @@ BasicSoftExtended<R> BasicSoftExtended<R>::from_decimal(std::uint64_t m, long ex
 
 template BasicSoftExtended<Rounding::nearest_even> BasicSoftExtended<Rounding::nearest_even>::from_decimal(
     std::uint64_t, long);
+#ifdef PLOTVIEW_BROKEN_ROUNDINGS
 template BasicSoftExtended<Rounding::truncate> BasicSoftExtended<Rounding::truncate>::from_decimal(std::uint64_t,
                                                                                                  long);
 template BasicSoftExtended<Rounding::ties_away> BasicSoftExtended<Rounding::ties_away>::from_decimal(std::uint64_t,
                                                                                                    long);
+#endif
 
 }  // namespace pv::numeric

@@ -224,7 +224,10 @@ BasicSoftExtended<R> BasicSoftExtended<R>::trunc() const {
 }
 
 template struct BasicSoftExtended<Rounding::nearest_even>;
+// The broken roundings only in the comparison test's own copy of this file.
+#ifdef PLOTVIEW_BROKEN_ROUNDINGS
 template struct BasicSoftExtended<Rounding::truncate>;
 template struct BasicSoftExtended<Rounding::ties_away>;
+#endif
 
 }  // namespace pv::numeric

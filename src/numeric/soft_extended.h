@@ -80,7 +80,5 @@ struct BasicSoftExtended {
 
 using SoftExtended = BasicSoftExtended<Rounding::nearest_even>;
 extern template struct BasicSoftExtended<Rounding::nearest_even>;
-extern template struct BasicSoftExtended<Rounding::truncate>;
-extern template struct BasicSoftExtended<Rounding::ties_away>;
 
 }  // namespace pv::numeric
