@@ -5,17 +5,21 @@
 // with PLOTVIEW_SOFT_EXTENDED defined, the software number of
 // soft_extended.h. Code written with these functions and the operators
 // + - * / and comparisons compiles to the same instructions as plain long
-// double code on x86. Limits: round-to-nearest only.
+// double code on x86. PLOTVIEW_PLAIN_LONG_DOUBLE (tests only) takes long
+// double of any format. Limits: round-to-nearest only.
 #pragma once
 #include <bit>
 #include <cfloat>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "numeric/soft_extended.h"
 
-#if !defined(PLOTVIEW_SOFT_EXTENDED) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#if defined(PLOTVIEW_PLAIN_LONG_DOUBLE) || \
+    (!defined(PLOTVIEW_SOFT_EXTENDED) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384)
 #define PLOTVIEW_EXTENDED_IS_LONG_DOUBLE 1
 #endif
 
@@ -35,6 +39,13 @@ inline Extended infinity() { return std::numeric_limits<long double>::infinity()
 inline Extended quiet_nan() { return std::numeric_limits<long double>::quiet_NaN(); }
 // m * 10^exp10 correctly rounded, as strtold gives it for "<m>e<exp10>".
 inline Extended from_decimal(std::uint64_t m, long exp10) {
+#ifdef PLOTVIEW_PLAIN_LONG_DOUBLE
+    // The conversion of any long double format (a test build's, see the
+    // top-level CMakeLists.txt).
+    char text[48];
+    std::snprintf(text, sizeof text, "%llue%ld", static_cast<unsigned long long>(m), exp10);
+    return std::strtold(text, nullptr);
+#endif
     const numeric::SoftExtended soft = numeric::SoftExtended::from_decimal(m, exp10);
     long double v = 0;
     std::memcpy(&v, &soft.significand, 8);
