@@ -206,9 +206,8 @@ std::int64_t BasicSoftExtended<R>::to_int64() const {
     constexpr std::int64_t indefinite_integer = INT64_MIN;
     if (u.kind == Kind::nan || u.kind == Kind::infinite) return indefinite_integer;
     if (u.kind == Kind::zero || u.exponent <= -64) return 0;
-    if (u.exponent >= 0 && u.significand >= integer_bit) return indefinite_integer;  // |v| >= 2^63
-    const std::uint64_t magnitude = u.exponent >= 0 ? u.significand << u.exponent : u.significand >> -u.exponent;
-    if (magnitude >> 63) return indefinite_integer;
+    if (u.exponent >= 0) return indefinite_integer;  // |v| >= 2^63: the significand is normal there
+    const std::uint64_t magnitude = u.significand >> -u.exponent;  // below 2^63
     return u.neg ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
 }
 

@@ -6,7 +6,9 @@
 // runs with a number that truncates, and one that rounds ties away from
 // zero, must show mismatches, proving that the comparison catches a broken
 // rounding. Needs x86 (long double is the x87 format).
-// Usage: numeric_tests [ROUNDS] [SEED]; ROUNDS (default 1000000) scales every count.
+// Usage: numeric_tests [ROUNDS] [SEED]; ROUNDS (default 1000000) scales every
+// count. The random draws are sequenced, so a seed gives the same operands
+// with every compiler.
 #include <cfloat>
 #include <cinttypes>
 #include <cmath>
@@ -62,8 +64,10 @@ BasicSoftExtended<R> operand(Random& rng, const BasicSoftExtended<R>* near) {
             const int k = rng.below(8);
             return canonical<R>(static_cast<std::uint16_t>(sign | se[k]), sg[k]);
         }
-        case 2:  // subnormal or smallest normals
-            return canonical<R>(static_cast<std::uint16_t>(sign | rng.below(3)), sig >> rng.below(64));
+        case 2: {  // subnormal or smallest normals
+            const int biased = rng.below(3), shift = rng.below(64);
+            return canonical<R>(static_cast<std::uint16_t>(sign | biased), sig >> shift);
+        }
         case 3:  // near overflow
             return canonical<R>(static_cast<std::uint16_t>(sign | (0x7FFE - rng.below(70))), sig);
         case 4:
@@ -117,12 +121,12 @@ template <Rounding R>
 void run(long rounds, std::uint64_t seed, Tally* t) {
     using Soft = BasicSoftExtended<R>;
     Random rng{seed};
-    volatile long double sink;
     for (long i = 0; i < rounds; ++i) {
-        const Soft a = operand<R>(rng, nullptr), b = operand<R>(rng, rng.below(2) ? &a : nullptr);
+        const Soft a = operand<R>(rng, nullptr);
+        Soft b = operand<R>(rng, rng.below(2) ? &a : nullptr);
+        if (rng.below(32) == 0) b = rng.below(2) ? -a : a;  // exact cancellation, equal NaNs of either sign
         const long double x = hard(&a), y = hard(&b);
         auto op = [&](Tally& tally, Soft got, long double want, char sym) {
-            sink = want;
             tally.count(same_bits(hard(&got), want), [&] { return show(x) + " " + sym + " " + show(y) + " = " + show(hard(&got)) + ", x87 " + show(want); });
         };
         op(t[0], a + b, x + y, '+');
@@ -140,7 +144,8 @@ void run(long rounds, std::uint64_t seed, Tally* t) {
         std::memcpy(&dv, &dbits, 8);
         const Soft fd = Soft::from_double(dv);
         t[6].count(same_bits(hard(&fd), static_cast<long double>(dv)), [&] { return "from double " + std::to_string(dbits); });
-        auto iv = static_cast<std::int64_t>(rng.next() >> rng.below(64));
+        const std::uint64_t ibits = rng.next();
+        auto iv = static_cast<std::int64_t>(ibits >> rng.below(64));
         if (rng.below(2)) iv = iv == INT64_MIN ? iv : -iv;
         const Soft fi = Soft::from_int64(iv);
         t[7].count(same_bits(hard(&fi), static_cast<long double>(iv)), [&] { return "from int64 " + std::to_string(iv); });
@@ -157,7 +162,12 @@ void run(long rounds, std::uint64_t seed, Tally* t) {
         for (int k = 0; k < digits && limit < 1000000000000000000ull; ++k) limit *= 10;
         if (digits < 20) m %= limit;
         const int band = rng.below(100);
-        const long exp10 = band < 70 ? rng.below(80) - 40 : band < 98 ? rng.below(700) - 350 : rng.below(9990) - 4995;
+        long exp10 = band < 70 ? rng.below(80) - 40 : band < 96 ? rng.below(700) - 350 : rng.below(9990) - 4995;
+        if (band >= 98) {  // the ends of the extended range: overflow, subnormals, underflow to 0
+            const long ends[] = {4926, -4972, -4950, -4933};
+            exp10 = ends[rng.below(4)] + rng.below(8);
+            if (rng.below(2)) m %= 20;
+        }
         const Soft got = Soft::from_decimal(m, exp10);
         char text[48];
         std::snprintf(text, sizeof text, "%" PRIu64 "e%ld", m, exp10);
