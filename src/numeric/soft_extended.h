@@ -35,7 +35,7 @@ struct BasicSoftExtended {
     static BasicSoftExtended from_uint64(std::uint64_t u);
     // m * 10^exp10, rounded once; exponents of any size. Kept out of line,
     // so that its callers' paths for short fields stay small.
-    [[gnu::noinline]] static BasicSoftExtended from_decimal(std::uint64_t m, long exp10);
+    [[gnu::noinline, gnu::cold]] static BasicSoftExtended from_decimal(std::uint64_t m, long exp10);
 
     double to_double() const;
     // Toward zero; a NaN or a value out of range gives INT64_MIN (the x87's

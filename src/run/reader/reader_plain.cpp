@@ -110,7 +110,7 @@ Extended real_value_of(const char* s) {
             exp10 += eneg ? -ev : ev;
         }
     }
-    if (m == 0) return ext::from_double(neg ? -0.0 : 0.0);
+    if (m == 0) [[unlikely]] return ext::from_double(neg ? -0.0 : 0.0);
 
     if (exp10 >= -max_exact_pow10 && exp10 <= max_exact_pow10) {
         // One correctly rounded operation on exact operands (m < 10^18 < 2^63
