@@ -34,6 +34,7 @@
     document.body.dataset.page = String(view.shown + 1);
     document.body.dataset.pages = String(view.pages.length);
     document.body.dataset.ended = String(view.ended);
+    document.body.dataset.run = String(view.run);
   }
 
   function say(line) { el('message').textContent = line; }

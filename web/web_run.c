@@ -2,7 +2,7 @@
  * the worker's script, piece by piece, through pv_web_refill (web/refill.js).
  * The rest of the page's calls are plotview.h's own, exported as they are.
  * One run at a time per module: the worker draws one file. */
-#include "api/plotview.h"
+#include "plotview.h"
 
 /* Given by refill.js: copies up to size bytes of the file into buf. */
 extern long pv_web_refill(unsigned char* buf, size_t size);
