@@ -1,14 +1,15 @@
 // Writes the seeded corpus the browser tests draw in the page and in the
 // program: DIR/random-N.plt (text of every shape, page breaks, huge numbers,
-// 16-bit wraps, odd fields) and DIR/edge-N.plt (coordinates of 17 and 18
-// significant digits just beside a pixel's edge, where the rounding of the
-// extended evaluation decides the pixel).
+// 16-bit wraps, odd fields) and DIR/edge-N.plt (coordinates of 18
+// significant digits beside a pixel's edge that a 64-bit and a 113-bit
+// significand put in different pixels). Needs __float128 (x86-64).
 // Usage: make_corpus DIR RANDOM_FILES EDGE_FILES. Same arguments, same files.
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "random_plots.h"
 
@@ -51,30 +52,60 @@ std::string random_file(unsigned seed) {
     return s;
 }
 
-// A decimal of digits significant digits for value, as a plot file holds it.
-std::string decimal(double value, int digits) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
-    return buf;
+// The pixel of a field of 18 significant digits, m / 10^decimals, as the
+// program maps it (converted with a 64-bit significand, stored as a double,
+// mapped with a 64-bit significand, rounded, truncated), and as an
+// evaluation with a 113-bit significand (binary128) would: the files keep
+// the fields where the two differ.
+template <typename Wide>
+long pixel_of(std::int64_t m, int decimals, bool column) {
+    Wide power = 1;
+    for (int i = 0; i < decimals; ++i) power *= 10;
+    const double value = static_cast<double>(static_cast<Wide>(m) / power);
+    const Wide t = column ? (static_cast<Wide>(value) + 125) * static_cast<Wide>(601.0 / 2750.0)
+                          : 400 - (static_cast<Wide>(value) + 90) * static_cast<Wide>(401.0 / 1980.0);
+    return static_cast<long>(static_cast<double>(t));
 }
 
-// Lines whose ends lie a few units of the last digit beside the plot x or y
-// where a column or row starts: the conversion and the mapping's rounding
-// decide on which side of the edge they fall.
-std::string edge_file(unsigned seed) {
+std::string field(std::int64_t m, int decimals) {
+    std::string digits = std::to_string(m);
+    return digits.substr(0, digits.size() - static_cast<std::size_t>(decimals)) + "." +
+           digits.substr(digits.size() - static_cast<std::size_t>(decimals));
+}
+
+// Fields of 18 digits next to the plot coordinate where a column or row
+// starts, on which the two evaluations disagree.
+std::vector<std::string> edge_fields(std::mt19937& rng, bool column, int wanted) {
+    std::vector<std::string> found;
+    for (int tries = 0; tries < 600 && static_cast<int>(found.size()) < wanted; ++tries) {
+        const int pixel = column ? 60 + static_cast<int>(rng() % 540) : 10 + static_cast<int>(rng() % 300);
+        const long double edge = column ? pixel / (601.0L / 2750.0L) - 125.0L
+                                        : (400.0L - pixel) / (401.0L / 1980.0L) - 90.0L;
+        const int decimals = 18 - static_cast<int>(std::to_string(static_cast<long>(edge)).size());
+        long double scale = 1;
+        for (int i = 0; i < decimals; ++i) scale *= 10;
+        const auto middle = static_cast<std::int64_t>(edge * scale + 0.5L);
+        for (std::int64_t m = middle - 3000; m <= middle + 3000; ++m)
+            if (pixel_of<long double>(m, decimals, column) != pixel_of<__float128>(m, decimals, column)) {
+                found.push_back(field(m, decimals));
+                break;
+            }
+    }
+    return found;
+}
+
+// Lines and points through such fields, in x and in y: a few of each of
+// the fields found, in every file.
+std::string edge_file(unsigned seed, const std::vector<std::string>& xs, const std::vector<std::string>& ys) {
     std::mt19937 rng(seed);
-    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-    const double x_scale = 601.0 / 2750.0, y_scale = 401.0 / 1980.0;
-    std::string s = "J" + std::to_string(1 + pick(7)) + "\n";
-    for (int i = 0; i < 120; ++i) {
-        const double column = 1 + pick(600), row = 1 + pick(398);
-        const double x = column / x_scale - 125.0, y = (400.0 - row) / y_scale - 90.0;
-        const int digits = 17 + pick(2);
-        const double nudge = (pick(21) - 10) * std::pow(10.0, std::floor(std::log10(std::fabs(x))) - digits + 1);
-        s += (pick(3) ? "D" : "M") + decimal(x + nudge, digits) + "," + decimal(y + nudge, digits) +
-             "\n";
-        if (pick(4) == 0) s += "I" + decimal(x_scale * 1e-3 * (pick(9) + 1), 18) + "," +
-                               decimal(y_scale * 1e-3, 17) + "\n";
+    std::string s = "J" + std::to_string(1 + rng() % 7) + "\n";
+    for (int i = 0; i < 4 && !xs.empty(); ++i) {
+        const std::string& x = xs[rng() % xs.size()];
+        s += "D" + x + "," + std::to_string(100 + rng() % 1600) + "," + x + "," + std::to_string(100 + rng() % 1600) + "\n";
+    }
+    for (int i = 0; i < 4 && !ys.empty(); ++i) {
+        const std::string& y = ys[rng() % ys.size()];
+        s += "M" + std::to_string(100 + rng() % 2300) + "," + y + "\nD" + std::to_string(100 + rng() % 2300) + "," + y + "\n";
     }
     return s;
 }
@@ -93,8 +124,10 @@ int main(int argc, char** argv) {
             std::perror(dir.c_str());
             return 1;
         }
+    std::mt19937 rng(5000u);
+    const std::vector<std::string> xs = edge_fields(rng, true, 2 * edges), ys = edge_fields(rng, false, 2 * edges);
     for (int i = 0; i < edges; ++i)
-        if (!write_file(dir + "/edge-" + std::to_string(i) + ".plt", edge_file(5000u + static_cast<unsigned>(i)))) {
+        if (!write_file(dir + "/edge-" + std::to_string(i) + ".plt", edge_file(5000u + static_cast<unsigned>(i), xs, ys))) {
             std::perror(dir.c_str());
             return 1;
         }

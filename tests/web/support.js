@@ -120,7 +120,11 @@ async function canvasDigest(page, whole) {
     const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const rgb = new Uint8Array(rgba.length / 4 * 3);
     for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) rgb.set(rgba.subarray(i, i + 3), o);
-    if (whole) return btoa(String.fromCharCode.apply(null, Array.from(rgb)));
+    if (whole) {
+      let text = '';
+      for (let i = 0; i < rgb.length; i += 8192) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
+      return btoa(text);
+    }
     const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', rgb));
     return Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('');
   }, whole);

@@ -1,0 +1,35 @@
+#!/bin/bash
+# Prepares the browser tests in OUT: the page built with emscripten
+# (web/build.sh), puppeteer-core installed from the committed lock (npm ci),
+# the seeded corpus with the examples, and the program's PNG of every page.
+# Usage: setup.sh SOURCE_DIR OUT PLOTVIEW MAKE_CORPUS
+# A missing tool is named in OUT/missing, and the tests skip with that line.
+set -euo pipefail
+source_dir="$1"; out="$2"; plotview="$3"; make_corpus="$4"
+mkdir -p "$out"
+rm -f "$out/missing"
+for tool in emcmake:emscripten chromium:chromium node:nodejs npm:npm; do
+  if ! command -v "${tool%%:*}" >/dev/null; then
+    echo "${tool%%:*} is missing (Debian: apt-get install ${tool#*:})" | tee "$out/missing"
+    exit 0
+  fi
+done
+
+PLOTVIEW_JOBS="${PLOTVIEW_JOBS:-4}" "$source_dir/web/build.sh" "$out/build" >/dev/null
+
+# npm ci starts from nothing each time; the same lock installs the same tree.
+mkdir -p "$out/npm"
+if ! cmp -s "$source_dir/tests/web/package-lock.json" "$out/npm/node_modules/.installed-lock"; then
+  cp "$source_dir/tests/web/package.json" "$source_dir/tests/web/package-lock.json" "$out/npm/"
+  (cd "$out/npm" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  cp "$source_dir/tests/web/package-lock.json" "$out/npm/node_modules/.installed-lock"
+fi
+
+rm -rf "$out/corpus.part" "$out/native.part"
+mkdir -p "$out/corpus.part" "$out/native.part"
+"$make_corpus" "$out/corpus.part" 300 20
+cp "$source_dir"/examples/*.plt "$out/corpus.part/"
+"$plotview" -T png -o "$out/native.part/" "$out/corpus.part"/*.plt
+rm -rf "$out/corpus" "$out/native"
+mv "$out/corpus.part" "$out/corpus"
+mv "$out/native.part" "$out/native"
