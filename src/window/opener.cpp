@@ -23,7 +23,7 @@
 
 #include "host/console.h"
 #include "host/process.h"
-#include "host/shown.h"
+#include "host/msg.h"
 #include "window/window_policy.h"
 #include "window/x11_lost.h"
 
