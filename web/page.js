@@ -84,6 +84,7 @@
       el('progress').hidden = true;
       view.ended = message.ended;
       document.body.dataset.drawMs = message.drawMs.toFixed(2);
+      document.body.dataset.readMs = message.readMs.toFixed(2);
       if (message.pages > view.pages.length) view.pages.push(message.screen);
       else if (view.pages.length) view.pages[view.pages.length - 1] = message.screen;
       if (message.readError) say(view.fileName + ': could not be read to its end (' + message.readError + ')');

@@ -2,11 +2,13 @@
 // in the same script: draws the open file page by page through plotview.h,
 // reading it piece by piece (FileReaderSync on File.slice) as the engine's
 // refill callback asks, so that the file is never held whole, nor twice.
-// Messages in: open {run, file}, next {run}. Out: ready {palette},
-// progress {run, read, size}, page {run, screen, pages, ended, readError,
-// drawMs}, failed {run, reason}. Limits: one file at a time.
+// Pieces are large (16 MiB): each read of a File costs about 2 ms on top of
+// its bytes (bench/RESULTS.md). Messages in: open {run, file}, next {run}.
+// Out: ready {palette}, progress {run, read, size}, page {run, screen, pages,
+// ended, readError, drawMs, readMs}, failed {run, reason}. Limits: one file
+// at a time.
 'use strict';
-const PIECE_BYTES = 1 << 20;
+const PIECE_BYTES = 1 << 24;
 const PROGRESS_EVERY_MS = 100;
 const SCREEN_BYTES = 640 * 400;
 
@@ -25,9 +27,17 @@ const drawing = {
   stepStart: 0,
   lastProgress: 0,
   drawMs: 0,          // time spent in the engine's steps, reading included
+  readMs: 0,          // of which in reading the file
 };
 
 function refill(buffer, size) {
+  const start = performance.now();
+  const count = refillFromFile(buffer, size);
+  drawing.readMs += performance.now() - start;
+  return count;
+}
+
+function refillFromFile(buffer, size) {
   const d = drawing;
   if (d.readError) return -1;
   if (!d.piece || d.offset >= d.pieceStart + d.piece.length) {
@@ -76,7 +86,8 @@ function step() {
     postMessage({ type: 'failed', run: d.run, reason: readError });
     return;
   }
-  postMessage({ type: 'page', run: d.run, screen, pages, ended, readError, drawMs: d.drawMs },
+  postMessage({ type: 'page', run: d.run, screen, pages, ended, readError, drawMs: d.drawMs,
+                readMs: d.readMs },
               [screen.buffer]);
 }
 
@@ -89,6 +100,7 @@ function handle(message) {
     d.offset = 0;
     d.readError = '';
     d.drawMs = 0;
+    d.readMs = 0;
     d.lastProgress = 0;
     d.handle = d.module._pv_web_open();
     if (!d.handle) { postMessage({ type: 'failed', run: d.run, reason: 'out of memory' }); return; }

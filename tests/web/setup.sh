@@ -17,13 +17,7 @@ done
 
 PLOTVIEW_JOBS="${PLOTVIEW_JOBS:-4}" "$source_dir/web/build.sh" "$out/build" >/dev/null
 
-# npm ci starts from nothing each time; the same lock installs the same tree.
-mkdir -p "$out/npm"
-if ! cmp -s "$source_dir/tests/web/package-lock.json" "$out/npm/node_modules/.installed-lock"; then
-  cp "$source_dir/tests/web/package.json" "$source_dir/tests/web/package-lock.json" "$out/npm/"
-  (cd "$out/npm" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-  cp "$source_dir/tests/web/package-lock.json" "$out/npm/node_modules/.installed-lock"
-fi
+"$source_dir/tests/web/npm_install.sh" "$out/npm"
 
 rm -rf "$out/corpus.part" "$out/native.part"
 mkdir -p "$out/corpus.part" "$out/native.part"

@@ -24,11 +24,12 @@ async function launch() {
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.plt': 'application/octet-stream', '.css': 'text/css' };
 
-// Serves folder over http on a free port of localhost.
-function serve(folder) {
+// Serves folder over http on a free port of localhost, and the files of
+// extras ({'/name': path}) beside it.
+function serve(folder, extras = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(folder, path.normalize(name === '/' ? '/index.html' : name));
+    const file = extras[name] || path.join(folder, path.normalize(name === '/' ? '/index.html' : name));
     fs.readFile(file, (error, data) => {
       if (error) { response.writeHead(404); response.end(); return; }
       response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',

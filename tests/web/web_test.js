@@ -215,7 +215,7 @@ const cases = {
       check(/^changed\.plt: could not be read \(NotReadableError\)$/.test(state.message), 'message: ' + state.message);
       // A large file changed after its first page: the drawn page stays, one line tells.
       const big = path.join(temp, 'big.plt');
-      fs.writeFileSync(big, 'D0,0,2500,1800\n/\n' + 'D100,100,2400,1700\n'.repeat(200000));
+      fs.writeFileSync(big, 'D0,0,2500,1800\n/\n' + 'D100,100,2400,1700\n'.repeat(1200000));
       const run = await s.pick(page, big);
       await s.waitShown(page, run, 1);
       fs.appendFileSync(big, 'D0,0\n');
