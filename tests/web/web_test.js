@@ -45,12 +45,18 @@ async function comparePages(page, run, file) {
         name + ': ' + state.pages + ' pages against the program\'s ' + expected.length);
 }
 
+// The files in four pages at once, each taking every fourth file.
 async function corpusCase(browser, url, filter) {
-  const { page, problems } = await s.openPage(browser, url);
   const files = fs.readdirSync(corpus).filter(filter).sort();
   check(files.length > 0, 'no files in the corpus');
-  for (const name of files) await comparePages(page, await s.pick(page, path.join(corpus, name)), path.join(corpus, name));
-  check(problems.length === 0, 'page errors: ' + problems.join('; '));
+  await Promise.all([0, 1, 2, 3].map(async (lane) => {
+    const { page, problems } = await s.openPage(browser, url);
+    for (let i = lane; i < files.length; i += 4) {
+      const file = path.join(corpus, files[i]);
+      await comparePages(page, await s.pick(page, file), file);
+    }
+    check(problems.length === 0, 'page errors: ' + problems.join('; '));
+  }));
   console.log(files.length + ' files compared');
 }
 
