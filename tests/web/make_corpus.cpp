@@ -2,7 +2,8 @@
 // program: DIR/random-N.plt (text of every shape, page breaks, huge numbers,
 // 16-bit wraps, odd fields) and DIR/edge-N.plt (coordinates of 18
 // significant digits beside a pixel's edge that a 64-bit and a 113-bit
-// significand put in different pixels). Needs __float128 (x86-64).
+// significand put in different pixels), and DIR/long-0.plt (20 MB, a few
+// pages). Needs __float128 (x86-64).
 // Usage: make_corpus DIR RANDOM_FILES EDGE_FILES. Same arguments, same files.
 #include <cstdint>
 #include <cstdio>
@@ -124,6 +125,15 @@ int main(int argc, char** argv) {
             std::perror(dir.c_str());
             return 1;
         }
+    // One long file of a few pages, 20 MB: read through many refills and
+    // across the page's pieces of the file.
+    std::string long_file;
+    for (unsigned part = 0; long_file.size() < 20000000; ++part)
+        long_file += fixtures::random_plot(9000u + part, 50000) + (part % 8 == 7 ? "/\n" : "");
+    if (!write_file(dir + "/long-0.plt", long_file)) {
+        std::perror(dir.c_str());
+        return 1;
+    }
     std::mt19937 rng(5000u);
     const std::vector<std::string> xs = edge_fields(rng, true, 2 * edges), ys = edge_fields(rng, false, 2 * edges);
     for (int i = 0; i < edges; ++i)
