@@ -4,8 +4,9 @@
 // equal to the program's PNG; edge_pixels: the same for the pixel-edge files;
 // single_file: plotview.html from file://; drop: a file dropped on the page;
 // stepping: keys and buttons forward and back, the counter, the fit;
-// responsive: input answered while a 10-million-line file draws; save: the
-// saved PNG; unreadable: a file that cannot be read gives one line.
+// responsive: input answered while a 10-million-line file draws, and another
+// file opened meanwhile; save: the saved PNG; unreadable: a file that cannot
+// be read gives one line.
 // Exit status 0 passed, 1 failed, 77 skipped (a tool missing).
 'use strict';
 const fs = require('fs');
@@ -162,7 +163,13 @@ const cases = {
       const bar = await page.$eval('#progress', (p) => ({ value: p.value, max: p.max }));
       check(bar.max === fs.statSync(file).size && bar.value > 0 && bar.value <= bar.max,
             'progress ' + bar.value + ' of ' + bar.max);
-      await s.waitShown(page, 1, 1, 300000);
+      // Another file chosen while it draws takes its place at once.
+      const graph = path.join(corpus, 'graph.plt');
+      const run = await s.pick(page, graph);
+      const state = await s.waitShown(page, run, 1);
+      check(state.where.startsWith('graph.plt'), 'the new file is not shown: ' + state.where);
+      check(await s.canvasDigest(page) === s.digest(s.readPng(s.nativePages(native, 'graph.plt')[0]).rgb),
+            'the new file\'s first page is not the program\'s');
     } finally {
       fs.rmSync(temp, { recursive: true, force: true });
     }
