@@ -4,8 +4,10 @@
 // significant digits beside a pixel's edge that a 64-bit and a 113-bit
 // significand put in different pixels), and DIR/long-0.plt (20 MB, a few
 // pages). Needs __float128 (x86-64).
-// Usage: make_corpus DIR RANDOM_FILES EDGE_FILES. Same arguments, same files.
+// Usage: make_corpus DIR RANDOM_FILES EDGE_FILES. Same arguments, same files
+// from one build (random_plots.h draws some arguments in the compiler's order).
 #include <cstdint>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -23,6 +25,12 @@ bool write_file(const std::string& path, const std::string& text) {
     return std::fclose(out) == 0 && written;
 }
 
+// Appends parts in order (a braced list is evaluated left to right, so the
+// draws of the generator come in the same order with every compiler).
+void append(std::string& s, std::initializer_list<std::string> parts) {
+    for (const std::string& part : parts) s += part;
+}
+
 // One random file: lines of every kind, plots, page breaks and numbers far
 // beyond the screen, so that pixel coordinates wrap at 16 bits.
 std::string random_file(unsigned seed) {
@@ -36,17 +44,18 @@ std::string random_file(unsigned seed) {
         case 2:
             for (int i = 0; i < 5 + text.pick(20); ++i) {
                 const long far = (text.pick(2) ? 1L : -1L) * (30000L + text.pick(2000000));
-                s += "D" + std::to_string(far) + "," + std::to_string(text.pick(1800)) + "," +
-                     std::to_string(text.pick(2500)) + "," + std::to_string(far / 3) + "\n";
+                append(s, {"D", std::to_string(far), ",", std::to_string(text.pick(1800)), ",",
+                           std::to_string(text.pick(2500)), ",", std::to_string(far / 3), "\n"});
             }
             break;
         case 3:
-            s += "S" + std::to_string(text.pick(8)) + "\nQ" + std::to_string(text.pick(5)) + "\nM" +
-                 std::to_string(text.pick(2500)) + "," + std::to_string(text.pick(1800)) + "\nP" +
-                 text.digits(1 + text.pick(12)) + " plot " + text.number() + "\n";
+            append(s, {"S", std::to_string(text.pick(8)), "\nQ", std::to_string(text.pick(5)), "\nM",
+                       std::to_string(text.pick(2500)), ",", std::to_string(text.pick(1800)), "\nP",
+                       text.digits(1 + text.pick(12)), " plot ", text.number(), "\n"});
             break;
-        default: s += "J" + std::to_string(1 + text.pick(8)) + "\nX" + std::to_string(text.pick(2)) +
-                      "," + text.number() + "," + std::to_string(text.pick(12)) + "\n";
+        default:
+            append(s, {"J", std::to_string(1 + text.pick(8)), "\nX", std::to_string(text.pick(2)), ",",
+                       text.number(), ",", std::to_string(text.pick(12)), "\n"});
         }
         if (text.chance(40)) s += "/\n";
     }
@@ -99,14 +108,17 @@ std::vector<std::string> edge_fields(std::mt19937& rng, bool column, int wanted)
 // the fields found, in every file.
 std::string edge_file(unsigned seed, const std::vector<std::string>& xs, const std::vector<std::string>& ys) {
     std::mt19937 rng(seed);
-    std::string s = "J" + std::to_string(1 + rng() % 7) + "\n";
+    std::string s;
+    append(s, {"J", std::to_string(1 + rng() % 7), "\n"});
     for (int i = 0; i < 4 && !xs.empty(); ++i) {
         const std::string& x = xs[rng() % xs.size()];
-        s += "D" + x + "," + std::to_string(100 + rng() % 1600) + "," + x + "," + std::to_string(100 + rng() % 1600) + "\n";
+        append(s, {"D", x, ",", std::to_string(100 + rng() % 1600), ",", x, ",", std::to_string(100 + rng() % 1600),
+                   "\n"});
     }
     for (int i = 0; i < 4 && !ys.empty(); ++i) {
         const std::string& y = ys[rng() % ys.size()];
-        s += "M" + std::to_string(100 + rng() % 2300) + "," + y + "\nD" + std::to_string(100 + rng() % 2300) + "," + y + "\n";
+        append(s, {"M", std::to_string(100 + rng() % 2300), ",", y, "\nD", std::to_string(100 + rng() % 2300), ",", y,
+                   "\n"});
     }
     return s;
 }
