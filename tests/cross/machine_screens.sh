@@ -30,7 +30,7 @@ machine_build() {
   local dir=$1
   shift
   mkdir -p "$dir"
-  local configure=(cmake -S "$src" -B "$dir" -DPLOTVIEW_ENGINE_ONLY=ON -DCMAKE_BUILD_TYPE=Release
+  local configure=(cmake -S "$src" -B "$dir" -DPLOTVIEW_ENGINE_ONLY=ON -DPLOTVIEW_WEB=OFF -DCMAKE_BUILD_TYPE=Release
                    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@")
   if [ "$machine" = aarch64 ]; then
     configure+=(--toolchain "$src/cmake/aarch64-linux-gnu.cmake")
