@@ -28,7 +28,7 @@ struct Source {
     int error = 0;                       // errno of a read error
     unsigned char* buf;                  // buffer_size bytes for the window
 };
-extern Source src;
+extern Source source;
 
 // The reader's state is these globals: the source, the line, the command
 // byte and the argument slots. A caller that reads several files in turn
