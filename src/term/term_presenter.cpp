@@ -4,9 +4,11 @@
 #include "term/term_presenter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -83,13 +85,33 @@ int poll_terminal(bool*) {
 
 int wake_fd() { return ts.wake_pipe[0]; }
 
-// The bytes from the terminal while its answer is still to come (a slow
-// link): the answer is taken out of the keys until it is complete; then the
-// keys are read as before, one at a time.
-std::string sift_keys(std::string_view bytes, bool ended) {
-    std::string keys = ts.late.sift(bytes, ended);
-    if (ts.late.done) con::set_key_sieve(nullptr);
-    return keys;
+// The bytes from the terminal, for the rest of the run: its answers (late
+// ones on a slow link, unasked ones) are taken out of the keys.
+std::string sift_keys(std::string_view bytes, bool ended) { return ts.late.sift(bytes, ended); }
+
+long long sieve_wait_ms() {
+    const long long due = ts.late.due();
+    return due < 0 ? -1 : std::max(0LL, due - now_ms());
+}
+
+// At the end of the run, while the answer is still due (or a part of one
+// held): it is waited for within the query's limit and dropped, so that the
+// shell never reads it as commands.
+void drain_answers() {
+    const long long deadline = now_ms() + answer_limit_ms;
+    while (!ts.late.done || !ts.late.held.empty()) {
+        const long long left = deadline - now_ms();
+        if (left <= 0) return;
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(p.revents & POLLIN)) return;
+        char buf[512];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        ts.late.sift(std::string_view(buf, static_cast<std::size_t>(n)), false);
+    }
 }
 
 const con::KeySource terminal_keys{poll_terminal, wake_fd};
@@ -109,9 +131,11 @@ void begin_terminal() {
         con::flush();
         const Reply r = ask_terminal(answer_limit_ms, &ts.late);
         con::give_keys(r.keys.data(), r.keys.size());
-        // Not answered in time: a late answer is never keys. The picture
-        // goes on with what the environment says.
-        if (!ts.late.done) con::set_key_sieve(sift_keys);
+        // An answer not in time, or one the terminal sends unasked, is
+        // never keys. The picture goes on with what the answer said in
+        // time, else with what the environment says.
+        con::set_key_sieve(sift_keys, sieve_wait_ms);
+        con::set_exit_wait(drain_answers);
         ts.asked_cell_w = r.cell_w;
         ts.asked_cell_h = r.cell_h;
         ts.graphics_w = r.graphics_w;

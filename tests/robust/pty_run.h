@@ -194,6 +194,19 @@ public:
         ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
+    // Types the bytes one at a time, gap_ms apart, as a terminal on a slow
+    // line answers; what plotview writes meanwhile is read.
+    void type_slowly(const std::string& bytes, int gap_ms) {
+        for (const char c : bytes) {
+            type(std::string(1, c));
+            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(gap_ms);
+            for (auto now = std::chrono::steady_clock::now(); now < next; now = std::chrono::steady_clock::now()) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+                if (!read_some(static_cast<int>(left))) break;
+            }
+        }
+    }
+
     termios settings() const {
         termios t;
         std::memset(&t, 0, sizeof t);
@@ -232,6 +245,16 @@ public:
         int n = -1;
         ::ioctl(slave_, FIONREAD, &n);
         return n;
+    }
+
+    // After plotview has ended: the bytes the shell's next line would read,
+    // once the test has typed a line feed (the terminal in its own canonical
+    // mode holds them until it comes); -1 when the line never comes.
+    int bytes_of_next_line(int timeout_ms = 10000) const {
+        type("\n");
+        pollfd p{slave_, POLLIN, 0};
+        if (::poll(&p, 1, timeout_ms) != 1) return -1;
+        return pending_input();
     }
 
     // Bytes plotview has written that the test has not read yet.

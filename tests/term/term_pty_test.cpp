@@ -140,8 +140,8 @@ TEST(TermLateAnswer, KeysAroundAndBetweenItsPartsStayKeysInOrder) {
     run.type("2;22cf\r");
     ASSERT_TRUE(run.read_until("f\r"));
     ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
-    run.type("x\x1b[6;20;10te");  // after the answer: its shapes are keys again
-    expect_ends_at_the_prompt(run, "x\x1b[6;20;10te");
+    run.type("x\x1b[6;20;10te");  // after the answer: an answer unasked is no key either
+    expect_ends_at_the_prompt(run, "xe");
     const std::size_t prompt = run.out.find("Press <ret> key. ");
     ASSERT_NE(prompt, std::string::npos);
     EXPECT_NE(run.out.find("abcdf\r", prompt), std::string::npos) << run.out.substr(prompt);

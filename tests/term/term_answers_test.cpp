@@ -1,0 +1,149 @@
+// The terminal's answers on a pty that plays them as slow lines do: one byte a
+// millisecond, late, unfinished and unasked for. None of their bytes is a key,
+// none makes a hard copy, none is left for the shell after the run.
+// Relies on the robustness tests' pty runner and the examples; limits: the
+// pixels themselves are the terminals' tests'.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "pty_run.h"
+#include "robust_support.h"
+#include "term/terminal_query.h"
+
+namespace {
+
+using robust::end_prompt;
+using robust::PtyOptions;
+using robust::PtyRun;
+using robust::Tty;
+
+const char sixel_start[] = "\x1bP";
+
+PtyOptions terminal(const std::string& term_name) {
+    PtyOptions o;
+    o.env = {"TERM=" + term_name};
+    o.size = winsize{40, 120, 0, 0};
+    return o;
+}
+
+std::string example(const char* name) {
+    std::ifstream in(std::string(EXAMPLES_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const char one_page[] = "J2\nM100,100\nD2000,1500\n";
+
+// plotview on the file (written first) in an xterm-like terminal, once it has asked.
+std::unique_ptr<PtyRun> asked(const e2e::Sandbox& sb, const char* name, const std::string& text) {
+    sb.write(name, text);
+    auto run = std::make_unique<PtyRun>(sb, std::vector<std::string>{name}, Tty::controlling,
+                                        terminal("xterm-256color"));
+    EXPECT_TRUE(run->read_until(term::query_bytes));
+    return run;
+}
+
+void expect_clean_end(PtyRun& run, const e2e::Sandbox& sb) {
+    const int status = run.wait_exit(10000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(sb.path("PRN")));  // no hard copy was made
+    robust::expect_same_settings(run.settings(), run.original());
+    // Nothing left for the shell: its next line holds only what it is typed.
+    EXPECT_EQ(run.bytes_of_next_line(), 1);
+}
+
+struct SlowCase {
+    const char* name;
+    const char* term_name;
+    const char* answer;
+    const char* picture_starts;
+};
+
+class SlowLine : public ::testing::TestWithParam<SlowCase> {};
+
+// The answer one byte a millisecond, with only e typed: the picture the
+// answer names, no key from it, no hard copy.
+TEST_P(SlowLine, AnAnswerByteByByteIsNeverKeys) {
+    const SlowCase& c = GetParam();
+    e2e::Sandbox sb;
+    sb.write("chart.plt", example("chart.plt"));
+    PtyRun run(sb, {"chart.plt"}, Tty::controlling, terminal(c.term_name));
+    ASSERT_TRUE(run.read_until(term::query_bytes));
+    run.type_slowly(c.answer, 1);
+    ASSERT_TRUE(run.read_until(c.picture_starts));
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+    run.type("e");
+    expect_clean_end(run, sb);
+    // Only e was echoed, at the end prompt.
+    const std::size_t prompt = run.out.find(end_prompt.substr(4));
+    ASSERT_NE(prompt, std::string::npos);
+    EXPECT_EQ(run.out.substr(prompt + end_prompt.size() - 4), "e\r\n");
+    EXPECT_EQ(run.err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlowLine,
+    ::testing::Values(
+        // Debian's xterm -ti vt340: the device attributes only.
+        SlowCase{"XtermVt340", "xterm-256color", "\x1b[?63;1;2;4;6;9;15;16;22;28c", sixel_start},
+        SlowCase{"SixelWithSizes", "xterm-256color",
+                 "\x1b[6;16;8t\x1b[4;640;960t\x1b[?2;0;1000;1000S\x1b[?65;1;4:1;22c", sixel_start},
+        SlowCase{"Kitty", "xterm-256color", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c",
+                 "\x1b_Gf=100,a=T"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An answer that comes once e has been typed: plotview waits for it before
+// it gives the terminal back, and the shell reads none of it.
+TEST(LateAnswer, AnAnswerAfterTheLastKeyIsNotLeftForTheShell) {
+    e2e::Sandbox sb;
+    const auto owned = asked(sb, "one.plt", one_page);
+    PtyRun& run = *owned;
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+    run.type("e");
+    ASSERT_TRUE(run.read_until("e"));
+    run.type("\x1b[6;20;10t\x1b[?63;1;2;4;6;9;15;22c");
+    expect_clean_end(run, sb);
+    EXPECT_EQ(run.err(), "");
+}
+
+// A kitty answer that never ends holds no key for long: e still ends the run.
+TEST(LateAnswer, AnAnswerThatNeverEndsHoldsNoKey) {
+    e2e::Sandbox sb;
+    const auto owned = asked(sb, "one.plt", one_page);
+    PtyRun& run = *owned;
+    run.type("\x1b_Gi=31;OK");
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));  // after the query's time is up
+    run.type("e");
+    const int status = run.wait_exit(10000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(sb.path("PRN")));
+}
+
+// Answers nobody asked for, at the prompts (a terminal provoked by someone
+// else's bytes, the secondary device attributes, a mode report), and a
+// slow answer's bytes among keys: the keys alone count, in order.
+TEST(LateAnswer, UnaskedAnswersAtThePromptsAreNoKeys) {
+    e2e::Sandbox sb;
+    const auto owned = asked(sb, "two.plt", std::string(one_page) + "/\nJ5\nM300,900\nD2200,900\n");
+    PtyRun& run = *owned;
+    run.type("\x1b[?62;22c");
+    ASSERT_TRUE(run.read_until("Press <ret> key. "));
+    run.type_slowly("\x1b[>41;380;0c\x1b[?65;1;4:1;22c\x1b[?2004;2$y\r", 1);
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+    run.type_slowly("\x1b[?1;2c\x1b[8;40;120te", 1);
+    expect_clean_end(run, sb);
+    const std::size_t prompt = run.out.find(end_prompt.substr(4));
+    ASSERT_NE(prompt, std::string::npos);
+    EXPECT_EQ(run.out.substr(prompt + end_prompt.size() - 4), "e\r\n");
+    EXPECT_EQ(run.err(), "");
+}
+
+}  // namespace
