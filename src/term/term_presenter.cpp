@@ -17,6 +17,7 @@
 
 #include "host/console.h"
 #include "host/signals.h"
+#include "term/safe_bytes.h"
 #include "term/term_state.h"
 #include "term/terminal_query.h"
 
@@ -34,7 +35,11 @@ void show_if_due();
 
 // The console's output: in the terminal the text screen's clear leaves the
 // picture in place; elsewhere the bytes pass unchanged.
-void filter_output(const char* bytes, std::size_t n) {
+void filter_output(const char* raw, std::size_t raw_n) {
+    // Nothing the terminal could take for a C1 control (which it may answer).
+    const std::string safe = terminal_safe(std::string_view(raw, raw_n), ts.utf8, '?');
+    const char* bytes = safe.data();
+    const std::size_t n = safe.size();
     if (ts.mode != Mode::terminal) {
         ts.text.pass(bytes, n, 0);
         con::write_through(bytes, n);
@@ -125,6 +130,7 @@ void begin_terminal() {
     if (!con::output_is_terminal()) return;
     const Surroundings s = Surroundings::from_environment();
     ts.choice = choose(s, con::keys_on_terminal());
+    if (!ts.utf8) ts.choice.braille = false;  // and the half blocks become coloured cells
     if (!ts.choice.warning.empty()) std::fprintf(stderr, "%s\n", ts.choice.warning.c_str());
     if (!ts.choice.show) return;
     if (ts.choice.ask) {
@@ -223,6 +229,7 @@ const present::Presenter the_presenter{start, tick, caption, settle, not_shown, 
 
 const present::Presenter* presenter(const present::Presenter* window) {
     ts.window = window;
+    ts.utf8 = utf8_locale();
     // Text written before the picture (the name prompt) is kept for it.
     if (con::output_is_terminal()) con::set_output_filter(filter_output);
     return &the_presenter;

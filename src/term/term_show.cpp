@@ -12,6 +12,7 @@
 
 #include "host/console.h"
 #include "term/picture.h"
+#include "term/safe_bytes.h"
 #include "term/term_state.h"
 #include "term/terminal_query.h"
 
@@ -65,6 +66,9 @@ void encode_and_write(const gfx::Screen& screen, bool full) {
         ts.choice.protocol = request.protocol = Protocol::symbols;
         if (!encode(screen, request, &pic, &why)) return;
     }
+    // Outside UTF-8 each symbol becomes a cell of its background colour;
+    // the pixel protocols' bytes are 7-bit already.
+    pic.bytes = terminal_safe(pic.bytes, ts.utf8, ' ');
     // kitty keeps every image placed: the last one goes first (not through
     // tmux, where it stays under the new one).
     const std::string clear_old =

@@ -21,6 +21,7 @@ enum class Mode { before_start, window, terminal, none };
 struct TermState {
     const present::Presenter* window = nullptr;
     Mode mode = Mode::before_start;
+    bool utf8 = true;  // the locale's characters are UTF-8 (else 7-bit only is sent)
     Choice choice;
     int asked_cell_w = 0, asked_cell_h = 0;  // from the terminal's answer
     int graphics_w = 0, graphics_h = 0;      // the largest sixel image it takes

@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "pty_run.h"
 #include "robust_support.h"
+#include "term/safe_bytes.h"
 #include "term/terminal_query.h"
 
 namespace {
@@ -144,6 +146,30 @@ TEST(LateAnswer, UnaskedAnswersAtThePromptsAreNoKeys) {
     ASSERT_NE(prompt, std::string::npos);
     EXPECT_EQ(run.out.substr(prompt + end_prompt.size() - 4), "e\r\n");
     EXPECT_EQ(run.err(), "");
+}
+
+// The picture in symbols, in a UTF-8 locale and in one without: nothing a
+// terminal could take for a C1 control (U+0080 to U+009F, a stray byte), and
+// no byte above 0x7F at all outside UTF-8 (where 0x9A makes xterm answer).
+TEST(NoC1, NothingWrittenMakesTheTerminalAnswer) {
+    for (const char* locale : {"LANG=C.UTF-8", "LANG=C", "LC_ALL=POSIX"}) {
+        e2e::Sandbox sb;
+        sb.write("chart.plt", example("chart.plt"));
+        PtyOptions o = terminal("xterm-256color");
+        o.env.insert(o.env.end(), {"LANG", "LC_ALL", "LC_CTYPE", locale});
+        PtyRun run(sb, {"chart.plt"}, Tty::controlling, o);
+        ASSERT_TRUE(run.read_until(term::query_bytes));
+        run.type("\x1b[?62;22c");  // no pixel protocol: symbols
+        ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+        run.type("e");
+        expect_clean_end(run, sb);
+        const bool utf8 = std::string(locale) == "LANG=C.UTF-8";
+        EXPECT_TRUE(term::terminal_safe(run.out, utf8, '?') == run.out) << locale;
+        const long high = std::count_if(run.out.begin(), run.out.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+        if (utf8) EXPECT_GT(high, 1000) << "braille drawn";
+        else EXPECT_EQ(high, 0) << locale;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "host/shown.h"
 #include "term/term_choice.h"
+#include "term/safe_bytes.h"
 #include "term/terminal_query.h"
 #include "term/text_below.h"
 
@@ -291,6 +292,41 @@ TEST(ShellWord, QuotedWhereTheShellNeedsIt) {
         {"a'\\\tb", "$'a\\'\\\\\\x09b'"},
     };
     for (const auto& [name, want] : cases) EXPECT_EQ(msg::shell_word(name), want) << name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalSafe, NoC1ControlInAnyLocale) {
+    const std::string braille = "\xe2\xa0\x9a";  // U+281A: 0x9A inside
+    const std::string c1 = "\xc2\x9a";           // U+009A, DECID in an 8-bit terminal
+    const std::string latin = "caf\xc3\xa9";
+    const struct {
+        std::string in;
+        bool utf8;
+        std::string out;
+    } cases[] = {
+        {"plain \x1b[0m text\r\n", false, "plain \x1b[0m text\r\n"},
+        {braille + "x" + braille, true, braille + "x" + braille},
+        {braille + "x" + braille, false, " x "},
+        {c1 + "a", true, " a"},
+        {"\x9a\x9b" + latin, true, "  " + latin},
+        {latin, false, "caf "},
+        {"\xe2\xa0", true, "  "},              // cut short
+        {"\xed\xa0\x80\xc0\xaf", true, "     "},  // a surrogate, an overlong form
+        {"\xf4\x8f\xbf\xbf", false, " "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(term::terminal_safe(c.in, c.utf8, ' '), c.out) << c.in;
+}
+
+TEST(TerminalSafe, TheLocaleFromTheEnvironment) {
+    EXPECT_TRUE(term::utf8_locale(nullptr, nullptr, "en_US.UTF-8"));
+    EXPECT_TRUE(term::utf8_locale(nullptr, "C.utf8", "C"));
+    EXPECT_FALSE(term::utf8_locale("C", nullptr, "en_US.UTF-8"));  // LC_ALL first
+    EXPECT_FALSE(term::utf8_locale("", "POSIX", "en_US.UTF-8"));   // then LC_CTYPE
+    EXPECT_FALSE(term::utf8_locale(nullptr, nullptr, "de_DE.ISO-8859-1"));
+    EXPECT_FALSE(term::utf8_locale(nullptr, nullptr, nullptr));
 }
 
 }  // namespace
