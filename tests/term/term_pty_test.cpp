@@ -33,7 +33,8 @@ const char braille_or_blocks[] = "\xe2";  // U+2800 braille or U+2580 blocks lea
 PtyOptions terminal(const std::vector<std::string>& env, unsigned short cols = 120,
                     unsigned short rows = 40, unsigned short xpixel = 0, unsigned short ypixel = 0) {
     PtyOptions o;
-    o.env = env;
+    o.env = {"LANG=C.UTF-8"};  // symbols in braille or blocks
+    o.env.insert(o.env.end(), env.begin(), env.end());
     o.size = winsize{rows, cols, xpixel, ypixel};
     return o;
 }
