@@ -21,15 +21,14 @@ constexpr int assumed_cell_w = 6, assumed_cell_h = 12;
 // Bounds on what a terminal may report, and on the whole factor: a picture
 // of at most 5120 x 3200 pixels, whatever the cells say.
 constexpr int most_cells = 4096, most_cell_pixels = 512, largest_factor = 8;
+constexpr int least_cell_w = 4, least_cell_h = 6;
 
 // The request with its sizes brought into those bounds (a cell size out of
 // them counts as unknown).
 PictureRequest bounded(PictureRequest r) {
     r.max_cols = std::clamp(r.max_cols, 1, most_cells);
     r.max_rows = std::clamp(r.max_rows, 1, most_cells);
-    if (r.cell_w <= 0 || r.cell_h <= 0 || r.cell_w > most_cell_pixels ||
-        r.cell_h > most_cell_pixels)
-        r.cell_w = r.cell_h = 0;
+    if (!sane_cell(r.cell_w, r.cell_h)) r.cell_w = r.cell_h = 0;
     return r;
 }
 
@@ -52,8 +51,9 @@ Plan plan_image(const gfx::Screen& screen, const PictureRequest& r, bool known_c
     const bool sixel = r.protocol == Protocol::sixel;
     const int cell_w = known_cells ? r.cell_w : assumed_cell_w;
     const int cell_h = known_cells ? r.cell_h : assumed_cell_h;
-    const int avail_w = r.max_cols * cell_w;
-    const int avail_h = r.max_rows * cell_h;
+    // Within the cells, and within the largest image the terminal shows.
+    const int avail_w = r.most_w > 0 ? std::min(r.max_cols * cell_w, r.most_w) : r.max_cols * cell_w;
+    const int avail_h = r.most_h > 0 ? std::min(r.max_rows * cell_h, r.most_h) : r.max_rows * cell_h;
     auto height_of = [&](int h) { return sixel ? round_up(h, sixel_band) : h; };
     Plan plan;
     if (known_cells) {
@@ -130,6 +130,10 @@ std::string iterm_bytes(const std::string& png, const std::string& payload, cons
 }
 
 }  // namespace
+
+bool sane_cell(int w, int h) {
+    return w >= least_cell_w && h >= least_cell_h && w <= most_cell_pixels && h <= most_cell_pixels;
+}
 
 bool encode(const gfx::Screen& screen, const PictureRequest& asked, Picture* out,
             std::string* why) {

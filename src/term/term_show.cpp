@@ -25,6 +25,11 @@ namespace {
 // name prompt's).
 constexpr int text_rows = 3;
 
+// The largest sixel image when the terminal does not say (xterm's default,
+// over which it drops the image silently), and the least limit taken as
+// said (below it the answer is absurd: unknown).
+constexpr int default_sixel_limit = 1000, least_reported = 64;
+
 PictureRequest request_now() {
     const Size size = terminal_size();
     PictureRequest r;
@@ -35,17 +40,19 @@ PictureRequest request_now() {
     r.max_cols = size.cols > 0 ? size.cols : 80;
     const int rows = size.rows > 0 ? size.rows : 24;
     r.max_rows = rows > text_rows ? rows - text_rows : 1;
-    if (size.width > 0 && size.height > 0 && size.cols > 0 && size.rows > 0) {
+    if (size.cols > 0 && size.rows > 0 && sane_cell(size.width / size.cols, size.height / size.rows)) {
         r.cell_w = size.width / size.cols;
         r.cell_h = size.height / size.rows;
     } else {
         r.cell_w = ts.asked_cell_w;
         r.cell_h = ts.asked_cell_h;
     }
-    // A sixel image larger than the terminal takes would not be shown at all.
-    if (r.protocol == Protocol::sixel && r.cell_w > 0 && r.cell_h > 0 && ts.graphics_w > 0) {
-        r.max_cols = std::max(1, std::min(r.max_cols, ts.graphics_w / r.cell_w));
-        r.max_rows = std::max(1, std::min(r.max_rows, ts.graphics_h / r.cell_h));
+    // A sixel image larger than the terminal takes is not shown at all; a
+    // terminal that does not say takes at least xterm's default.
+    if (r.protocol == Protocol::sixel) {
+        const bool reported = ts.graphics_w >= least_reported && ts.graphics_h >= least_reported;
+        r.most_w = reported ? ts.graphics_w : default_sixel_limit;
+        r.most_h = reported ? ts.graphics_h : default_sixel_limit;
     }
     return r;
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -171,5 +172,58 @@ TEST(NoC1, NothingWrittenMakesTheTerminalAnswer) {
         else EXPECT_EQ(high, 0) << locale;
     }
 }
+
+// The width of the first sixel image after `from`, from its raster
+// attributes (" 1 ; 1 ; width ; height); 0 when there is none.
+int sixel_width(const std::string& out, std::size_t from) {
+    const std::size_t start = out.find(sixel_start, from);
+    const std::size_t q = start == std::string::npos ? start : out.find("q\"", start);
+    int pan = 0, pad = 0, width = 0, height = 0;
+    if (q == std::string::npos ||
+        std::sscanf(out.c_str() + q + 2, "%d;%d;%d;%d", &pan, &pad, &width, &height) != 4)
+        return 0;
+    return width;
+}
+
+struct SizeCase {
+    const char* name;
+    const char* answer;
+    unsigned short xpixel, ypixel;  // the pty's pixels for 200 x 70 cells
+    int width;                      // the sixel image's
+};
+
+class SixelSize : public ::testing::TestWithParam<SizeCase> {};
+
+// The picture's size from what the terminal says: an absurd cell or limit is
+// unknown, and without a limit the image keeps within 1000 x 1000.
+TEST_P(SixelSize, AsLargeAsTheTerminalTakes) {
+    const SizeCase& c = GetParam();
+    e2e::Sandbox sb;
+    sb.write("one.plt", one_page);
+    PtyOptions o = terminal("xterm-256color");
+    o.size = winsize{70, 200, c.xpixel, c.ypixel};
+    PtyRun run(sb, {"one.plt"}, Tty::controlling, o);
+    ASSERT_TRUE(run.read_until(term::query_bytes));
+    run.type(c.answer);
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+    run.type("e");
+    expect_clean_end(run, sb);
+    EXPECT_EQ(sixel_width(run.out, 0), c.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SixelSize,
+    ::testing::Values(
+        // 10 x 20 cells: 3x fits them, 2x is over xterm's default limit.
+        SizeCase{"NoLimitSaid", "\x1b[?63;4c", 2000, 1400, 640},
+        SizeCase{"LimitSaid", "\x1b[?2;0;2000;2000S\x1b[?63;4c", 2000, 1400, 1920},
+        SizeCase{"AbsurdLimitIsUnknown", "\x1b[?2;0;1;1S\x1b[?63;4c", 2000, 1400, 640},
+        // No pixels from the pty: the answer's cells, a 1 x 1 one unknown
+        // (then cells of 6 x 12 are assumed, room for 1x).
+        SizeCase{"CellSaid", "\x1b[6;20;10t\x1b[?2;0;2000;2000S\x1b[?63;4c", 0, 0, 1920},
+        SizeCase{"AbsurdCellIsUnknown", "\x1b[6;1;1t\x1b[?2;0;2000;2000S\x1b[?63;4c", 0, 0, 640},
+        SizeCase{"AbsurdAreaIsUnknown", "\x1b[4;70;200t\x1b[?2;0;2000;2000S\x1b[?63;4c", 0, 0, 640},
+        SizeCase{"AbsurdPtyPixelsAreUnknown", "\x1b[6;20;10t\x1b[?2;0;2000;2000S\x1b[?63;4c", 200, 70, 1920}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
