@@ -193,11 +193,13 @@ TEST(TermScreen, XtermVt340ShowsEachPagePixelForPixel) {
              "120x40+0+0", "-T", "plotview-term-test", "-e"},
             {});
     check_pages(t, 2 * 13);  // xterm's fixed font: 6 x 13 cells
-    // A larger window: the picture is drawn again, at 2x.
+    // A larger window: the picture is drawn again, still at 1x (xterm does
+    // not report the limit it was given, so the picture keeps to its default
+    // of 1000 x 1000, which 2x is over).
     t.resize(1400, 1000);
     e2e::Image shot;
     Found at;
-    ASSERT_TRUE(t.shows(expected_pages().two, 2, &shot, &at)) << "redrawn at 2x";
+    ASSERT_TRUE(t.shows(expected_pages().two, 1, &shot, &at)) << "redrawn at 1x";
     t.type("e");
     EXPECT_TRUE(t.ended());
     EXPECT_EQ(t.sb.read("err.txt"), "");
