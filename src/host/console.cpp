@@ -332,6 +332,7 @@ int getche() {
     const int k = getch();
     const char c = static_cast<char>(k);
     write(&c, 1);
+    flush_stdout();  // the key shows before what it starts says anything on stderr
     return k;
 }
 

@@ -226,4 +226,25 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"AbsurdPtyPixelsAreUnknown", "\x1b[6;20;10t\x1b[?2;0;2000;2000S\x1b[?63;4c", 200, 70, 1920}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A hard copy that fails, its line on the terminal too: the echoed c comes
+// first, then the line.
+TEST(EchoedKey, TheCComesBeforeTheCopysMessages) {
+    e2e::Sandbox sb;
+    sb.write("one.plt", one_page);
+    PtyOptions o = terminal("xterm-256color");
+    o.env.push_back("PLOTVIEW_PRN=" + sb.path("no such folder/PRN"));
+    o.errors_on_pty = true;
+    PtyRun run(sb, {"one.plt"}, Tty::controlling, o);
+    ASSERT_TRUE(run.read_until(term::query_bytes));
+    run.type("\x1b[?62;22c");
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+    run.type("c");
+    ASSERT_TRUE(run.read_until("plotview: "));
+    const std::size_t prompt = run.out.find(end_prompt.substr(4));
+    EXPECT_EQ(run.out.substr(prompt + end_prompt.size() - 4, 11), "cplotview: ")
+        << run.out.substr(prompt);
+    run.type("e");
+    EXPECT_TRUE(WIFEXITED(run.wait_exit()));
+}
+
 }  // namespace
