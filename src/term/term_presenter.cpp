@@ -68,18 +68,28 @@ void end_picture_now() {
     write_all(ts.restore, static_cast<std::size_t>(ts.restore_len.load()));
 }
 
-bool take_resize() {
-    if (!ts.resized.exchange(false)) return false;
+void empty_wake_pipe() {
     char buf[64];
     while (::read(ts.wake_pipe[0], buf, sizeof buf) > 0) {
     }
+}
+
+bool take_resize() {
+    if (!ts.resized.exchange(false)) return false;
+    empty_wake_pipe();
     return true;
 }
 
-// A resize or a changed screen is shown now.
+// A changed screen is shown now, and a resize too, unless the last one was
+// shown less than an update's interval ago: then it waits (the console's
+// key wait comes back within 16 ms), and many resizes give one picture at
+// the last size.
 void show_if_due() {
-    const bool resized = take_resize();
+    const bool resize_waits = ts.resized && now_ms() < ts.next_resize_ms;
+    if (resize_waits) empty_wake_pipe();
+    const bool resized = !resize_waits && take_resize();
     if (resized || ts.shown_draws != gfx::draw_count || ts.picture_rows == 0) show_now(resized);
+    if (resized) ts.next_resize_ms = now_ms() + update_interval_ms;
 }
 
 // While the console waits for a key.

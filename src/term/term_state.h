@@ -31,6 +31,7 @@ struct TermState {
     int picture_rows = 0;                   // 0: none yet
     std::uint32_t shown_draws = 0;          // gfx::draw_count it shows
     long long next_update_ms = 0;           // earliest update while drawing
+    long long next_resize_ms = 0;           // earliest redraw for a resize at a prompt
     // A resize, from the signal handler.
     std::atomic<bool> resized{false};
     int wake_pipe[2] = {-1, -1};

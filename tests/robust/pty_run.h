@@ -199,11 +199,16 @@ public:
     void type_slowly(const std::string& bytes, int gap_ms) {
         for (const char c : bytes) {
             type(std::string(1, c));
-            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(gap_ms);
-            for (auto now = std::chrono::steady_clock::now(); now < next; now = std::chrono::steady_clock::now()) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
-                if (!read_some(static_cast<int>(left))) break;
-            }
+            read_for(gap_ms);
+        }
+    }
+
+    // Reads what plotview writes for the time given (a pace, not a wait).
+    void read_for(int ms) {
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (auto now = std::chrono::steady_clock::now(); now < next; now = std::chrono::steady_clock::now()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+            if (!read_some(static_cast<int>(left))) break;
         }
     }
 

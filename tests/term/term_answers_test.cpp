@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -245,6 +246,38 @@ TEST(EchoedKey, TheCComesBeforeTheCopysMessages) {
         << run.out.substr(prompt);
     run.type("e");
     EXPECT_TRUE(WIFEXITED(run.wait_exit()));
+}
+
+// 100 resizes in about a second at a prompt: at most one picture each
+// 250 ms, and the last at the last size.
+TEST(Resizes, AtAPromptTheyAreCoalesced) {
+    e2e::Sandbox sb;
+    sb.write("chart.plt", example("chart.plt"));
+    PtyOptions o = terminal("xterm-256color");
+    o.env.push_back("LANG=C.UTF-8");
+    PtyRun run(sb, {"chart.plt"}, Tty::controlling, o);
+    ASSERT_TRUE(run.read_until(term::query_bytes));
+    run.type("\x1b[?62;22c");  // symbols
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+    const std::size_t before = run.out.size();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        run.resize(winsize{static_cast<unsigned short>(40 + i % 20), static_cast<unsigned short>(100 + i), 0, 0});
+        run.read_for(10);
+    }
+    // The last size, 20 x 8 cells, takes a picture of 5 rows (all others 30
+    // or more): the prompt below it is on row 6.
+    run.resize(winsize{8, 20, 0, 0});
+    ASSERT_TRUE(run.read_until("\x1b[6;1H\x1b[J" + end_prompt.substr(4)));
+    const long long took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start).count();
+    long pictures = 0;
+    for (std::size_t at = before; (at = run.out.find("\x1b[H\x1b[2J", at)) != std::string::npos; ++at)
+        ++pictures;
+    EXPECT_GE(pictures, 2);
+    EXPECT_LE(pictures, took / 250 + 2) << took << " ms";
+    run.type("e");
+    expect_clean_end(run, sb);
 }
 
 }  // namespace
