@@ -29,6 +29,7 @@ namespace {
 
 constexpr int answer_limit_ms = 500;
 constexpr int update_interval_ms = 250;
+constexpr int cleanup_write_ms = 500;  // a terminating signal's clean-up writes at most this long
 
 
 void show_if_due();
@@ -65,7 +66,7 @@ extern "C" void on_resize(int) {
 // and the cursor put back below it.
 void end_picture_now() {
     if (!ts.writing) return;
-    write_all(ts.restore, static_cast<std::size_t>(ts.restore_len.load()));
+    write_within(ts.restore, static_cast<std::size_t>(ts.restore_len.load()), cleanup_write_ms);
 }
 
 void empty_wake_pipe() {

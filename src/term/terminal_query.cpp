@@ -3,6 +3,7 @@
 // POSIX poll, read, write and TIOCGWINSZ; limits: only the forms asked for are answers.
 #include "term/terminal_query.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -129,6 +130,28 @@ void write_all(const char* p, std::size_t n) {
         p += w;
         n -= static_cast<std::size_t>(w);
     }
+}
+
+bool write_within(const char* p, std::size_t n, int limit_ms) {
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0 || ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    const long long deadline = now_ms() + limit_ms;
+    while (n > 0) {
+        const ssize_t w = ::write(STDOUT_FILENO, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<std::size_t>(w);
+            continue;
+        }
+        const long long left = deadline - now_ms();
+        if (left <= 0 || (w < 0 && errno != EAGAIN && errno != EINTR)) break;
+        // The terminal is busy (its output stopped, or another write of ours
+        // holding it): a while, then again.
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        ::poll(&out, 1, static_cast<int>(std::min(left, 20LL)));
+    }
+    ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+    return n == 0;
 }
 
 Reply parse_reply(const std::string& bytes, bool at_end, std::size_t* pending) {

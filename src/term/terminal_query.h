@@ -61,6 +61,12 @@ Reply ask_terminal(int limit_ms, AnswerSieve* sieve);
 // holds it here); gives up on an error.
 void write_all(const char* p, std::size_t n);
 
+// The same within limit_ms at most, for a signal's clean-up (async-signal-
+// safe): standard output is made non-blocking meanwhile, so that a terminal
+// whose output is stopped (Ctrl-S) cannot hold the process. True when all
+// was written.
+bool write_within(const char* p, std::size_t n, int limit_ms);
+
 // A monotonic clock in milliseconds.
 long long now_ms();
 

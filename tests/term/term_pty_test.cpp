@@ -225,14 +225,19 @@ TEST(TermPipe, PipeAndFileGetTheBytesOfBefore) {
 // A signal while the picture is being written: the terminal that stops
 // reading holds plotview in the middle of it. The image is ended, the cursor
 // put below it and the settings restored.
-TEST(TermPty, ASignalInThePictureRestoresTheTerminal) {
-    e2e::Sandbox sb;
+// 3000 lines in all pens: a large sixel picture.
+std::string dense_plot() {
     std::string dense = "J2\n";
     for (long long i = 0; i < 3000; ++i)
         dense += "J" + std::to_string(1 + i % 7) + "\nM" + std::to_string(i * 7919 % 2500) + "," +
                  std::to_string(i * 104729 % 1800) + "\nD" + std::to_string(i * 15485863 % 2500) +
                  "," + std::to_string(i * 32452843 % 1800) + "\n";
-    sb.write("dense.plt", dense);
+    return dense;
+}
+
+TEST(TermPty, ASignalInThePictureRestoresTheTerminal) {
+    e2e::Sandbox sb;
+    sb.write("dense.plt", dense_plot());
     // 10 x 20 cells, room for the picture at 3x.
     PtyRun run(sb, {"dense.plt"}, Tty::controlling,
                terminal({"TERM=xterm-256color", "PLOTVIEW_TERM=sixel"}, 200, 70, 2000, 1400));
@@ -261,6 +266,25 @@ TEST(TermPty, ASignalInThePictureRestoresTheTerminal) {
     // The first string terminator is the clean-up's: the image was cut short.
     EXPECT_EQ(run.out.substr(end, 8), "\x1b\\\x1b[0m\x1b[") << run.out.substr(end, 40);
     EXPECT_EQ(run.out.find(end_prompt), std::string::npos);
+}
+
+// The terminal's output stopped (Ctrl-S) in the middle of the picture: a
+// terminating signal still ends the run at once, the settings restored.
+TEST(TermPty, ASignalWithTheOutputStoppedEndsTheRunPromptly) {
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        e2e::Sandbox sb;
+        sb.write("dense.plt", dense_plot());
+        PtyRun run(sb, {"dense.plt"}, Tty::controlling,
+                   terminal({"TERM=xterm-256color", "PLOTVIEW_TERM=sixel"}, 200, 70, 2000, 1400));
+        ASSERT_TRUE(run.read_until(sixel_start));
+        run.type("\x13");  // Ctrl-S
+        run.signal(sig);
+        const int status = run.wait_exit(10000);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        robust::expect_same_settings(run.settings(), run.original());
+        run.type("\x11");  // Ctrl-Q
+    }
 }
 
 }  // namespace
