@@ -38,6 +38,8 @@ struct Console {
     std::string (*key_sieve)(std::string_view, bool) = nullptr;
     long long (*sieve_wait)() = nullptr;  // ms until the sieve lets go of what it holds
     void (*exit_wait)() = nullptr;  // before the terminal is restored at the end
+    bool (*stop_defer)() = nullptr;        // Ctrl-Z: true when it stops the process later itself
+    void (*stop_continued)() = nullptr;    // after the process has continued
     std::size_t keys_ahead_read = 0;
     int status_at_end = 0;       // the status of a run that ends well
     bool no_teardown = false;    // end through _exit (a thread is inside a library)
@@ -61,6 +63,8 @@ void restore_terminal_now() {
 // kept, for the shell or for plotview after it continues.
 extern "C" void on_stop_signal(int sig) {
     const int saved_errno = errno;
+    // A picture in the middle of its bytes stops once its image is ended.
+    if (st.stop_defer && st.stop_defer()) return;
     const bool was_raw = st.raw_active;
     if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &st.saved_termios);
     struct sigaction dfl, mine;
@@ -76,6 +80,7 @@ extern "C" void on_stop_signal(int sig) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     sigaction(sig, &mine, nullptr);
     if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &st.raw_termios);
+    if (st.stop_continued) st.stop_continued();
     errno = saved_errno;
 }
 
@@ -283,6 +288,11 @@ void set_key_sieve(std::string (*sieve)(std::string_view, bool), long long (*wai
 }
 
 void set_exit_wait(void (*wait)()) { st.exit_wait = wait; }
+
+void set_stop_hooks(bool (*defer)(), void (*continued)()) {
+    st.stop_defer = defer;
+    st.stop_continued = continued;
+}
 
 void give_keys(const char* bytes, std::size_t n) {
     st.keys_ahead.erase(0, st.keys_ahead_read);

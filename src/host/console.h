@@ -108,4 +108,10 @@ void set_key_sieve(std::string (*sieve)(std::string_view bytes, bool ended),
 // that the shell never reads it).
 void set_exit_wait(void (*wait)());
 
+// Ctrl-Z, in the signal handler: defer (may be null) returns true when it
+// stops the process itself a moment later (by SIGTSTP again, the terminal
+// picture once its image is ended); continued runs after the process has
+// continued. Both must be async-signal-safe.
+void set_stop_hooks(bool (*defer)(), void (*continued)());
+
 }  // namespace con

@@ -75,6 +75,18 @@ void empty_wake_pipe() {
     }
 }
 
+// Ctrl-Z while a picture is being written: its writer stops the process
+// once the image is ended. After the process continues the whole terminal
+// is drawn again (the shell has written on it).
+bool defer_stop() {
+    if (!ts.writing) return false;
+    ts.stop_pending = true;
+    // The writer may have ended meanwhile: whoever takes the flag stops.
+    return ts.writing || !ts.stop_pending.exchange(false);
+}
+
+void after_stop() { on_resize(SIGWINCH); }
+
 bool take_resize() {
     if (!ts.resized.exchange(false)) return false;
     empty_wake_pipe();
@@ -174,6 +186,7 @@ void begin_terminal() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, nullptr);
     sigs::add_cleanup(end_picture_now);
+    con::set_stop_hooks(defer_stop, after_stop);
     std::atexit(at_exit);
     start_writer();
     ts.mode = Mode::terminal;

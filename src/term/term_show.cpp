@@ -63,6 +63,23 @@ void set_restore(const std::string& s) {
     ts.restore_len = static_cast<int>(n);
 }
 
+// The picture's bytes a chunk at a time. Ctrl-Z in between (deferred by
+// the stop hook) ends the image, drops the rest and stops the process, so
+// that the shell's lines are text; it is drawn again after it continues.
+void write_picture(const std::string& out) {
+    constexpr std::size_t chunk = 4096;
+    ts.writing = true;
+    for (std::size_t at = 0; at < out.size(); at += chunk) {
+        if (ts.stop_pending) {
+            write_all(ts.restore, static_cast<std::size_t>(ts.restore_len.load()));
+            break;
+        }
+        write_all(out.data() + at, std::min(chunk, out.size() - at));
+    }
+    ts.writing = false;
+    if (ts.stop_pending.exchange(false)) ::kill(::getpid(), SIGTSTP);
+}
+
 void encode_and_write(const gfx::Screen& screen, bool full) {
     PictureRequest request = request_now();
     Picture pic;
@@ -91,9 +108,7 @@ void encode_and_write(const gfx::Screen& screen, bool full) {
         out = "\x1b" "7\x1b[H" + clear_old + pic.bytes + "\x1b" "8";
         set_restore("\x1b\\\x1b[0m\x1b" "8");
     }
-    ts.writing = true;
-    write_all(out.data(), out.size());
-    ts.writing = false;
+    write_picture(out);
 }
 
 void writer_loop() {

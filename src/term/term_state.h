@@ -38,6 +38,7 @@ struct TermState {
     // What the terminating signals' clean-up writes while a picture is being
     // written (it ends the image and puts the cursor back below it).
     std::atomic<bool> writing{false};
+    std::atomic<bool> stop_pending{false};  // Ctrl-Z came while writing
     char restore[64] = {};
     std::atomic<int> restore_len{0};
     // The writer thread: encodes and writes one picture at a time.

@@ -155,9 +155,16 @@ public:
     }
 
     // True when the job reports a stop within the time.
-    bool wait_stopped(int timeout_ms = 30000) {
+    // With read_output, what plotview writes is read meanwhile (it may have
+    // to write before it stops).
+    bool wait_stopped(int timeout_ms = 30000, bool read_output = false) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         pollfd p{events_, POLLIN, 0};
         char c = 0;
+        while (read_output && ::poll(&p, 1, 0) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            read_some(10);
+        }
         return ::poll(&p, 1, timeout_ms) == 1 && ::read(events_, &c, 1) == 1 && c == 'S';
     }
     pid_t job() const { return job_; }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "pty_run.h"
@@ -235,13 +236,20 @@ std::string dense_plot() {
     return dense;
 }
 
+// plotview on the dense plot in sixel, with 10 x 20 cells (room for the
+// picture at 3x), once the picture has begun.
+std::unique_ptr<PtyRun> dense_sixel_run(const e2e::Sandbox& sb, Tty tty) {
+    sb.write("dense.plt", dense_plot());
+    auto run = std::make_unique<PtyRun>(sb, std::vector<std::string>{"dense.plt"}, tty,
+        terminal({"TERM=xterm-256color", "PLOTVIEW_TERM=sixel"}, 200, 70, 2000, 1400));
+    EXPECT_TRUE(run->read_until(sixel_start));
+    return run;
+}
+
 TEST(TermPty, ASignalInThePictureRestoresTheTerminal) {
     e2e::Sandbox sb;
-    sb.write("dense.plt", dense_plot());
-    // 10 x 20 cells, room for the picture at 3x.
-    PtyRun run(sb, {"dense.plt"}, Tty::controlling,
-               terminal({"TERM=xterm-256color", "PLOTVIEW_TERM=sixel"}, 200, 70, 2000, 1400));
-    ASSERT_TRUE(run.read_until(sixel_start));
+    const auto owned = dense_sixel_run(sb, Tty::controlling);
+    PtyRun& run = *owned;
     // Nothing is read now; once the terminal's buffer is full, plotview
     // waits in the middle of the picture. Then the signal; then reading
     // again lets it finish.
@@ -273,10 +281,8 @@ TEST(TermPty, ASignalInThePictureRestoresTheTerminal) {
 TEST(TermPty, ASignalWithTheOutputStoppedEndsTheRunPromptly) {
     for (const int sig : {SIGTERM, SIGHUP}) {
         e2e::Sandbox sb;
-        sb.write("dense.plt", dense_plot());
-        PtyRun run(sb, {"dense.plt"}, Tty::controlling,
-                   terminal({"TERM=xterm-256color", "PLOTVIEW_TERM=sixel"}, 200, 70, 2000, 1400));
-        ASSERT_TRUE(run.read_until(sixel_start));
+        const auto owned = dense_sixel_run(sb, Tty::controlling);
+        PtyRun& run = *owned;
         run.type("\x13");  // Ctrl-S
         run.signal(sig);
         const int status = run.wait_exit(10000);
@@ -285,6 +291,31 @@ TEST(TermPty, ASignalWithTheOutputStoppedEndsTheRunPromptly) {
         robust::expect_same_settings(run.settings(), run.original());
         run.type("\x11");  // Ctrl-Q
     }
+}
+
+// Ctrl-Z in the middle of the picture: the image is ended before plotview
+// stops (the shell's "Stopped" line is text), and after it continues the
+// picture is drawn again.
+TEST(TermPty, CtrlZInThePictureEndsTheImageFirst) {
+    e2e::Sandbox sb;
+    const auto owned = dense_sixel_run(sb, Tty::job_control);
+    PtyRun& run = *owned;
+    run.type("\x1a");  // Ctrl-Z, while the picture's bytes wait for the test to read them
+    ASSERT_TRUE(run.wait_stopped(30000, true));
+    while (run.pending_output() > 0) run.read_for(10);
+    const std::size_t last_image = run.out.rfind(sixel_start);
+    const std::size_t ended = run.out.find("\x1b\\", last_image);
+    ASSERT_NE(ended, std::string::npos) << "the image was left open";
+    EXPECT_EQ(run.out.substr(ended, 8), "\x1b\\\x1b[0m\x1b[");  // the stop's end, not the picture's own
+    const std::size_t stopped_at = run.out.size();
+    ::kill(run.job(), SIGCONT);
+    ASSERT_TRUE(run.read_until("\x1b[H\x1b[2J"));
+    EXPECT_GT(run.out.rfind("\x1b[H\x1b[2J"), stopped_at);
+    ASSERT_TRUE(run.read_until(sixel_start));  // drawn again
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+    run.type("e");
+    const int status = run.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
 }
 
 }  // namespace
