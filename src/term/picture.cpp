@@ -1,5 +1,5 @@
 // The terminal picture: the largest whole factor that fits the cells, else the line-keeping reduction, encoded in the
-// asked protocol and wrapped for tmux. Relies on the pixel and symbol encoders; limits: unknown cells taken as 6 x 12.
+// asked protocol and wrapped for tmux or GNU screen. Relies on the pixel and symbol encoders; limits: unknown cells taken as 6 x 12.
 #include "term/picture.h"
 
 #include <algorithm>
@@ -89,6 +89,25 @@ std::string tmux_wrapped(const std::string& seq) {
     return out + "\033\\";
 }
 
+// GNU screen passes the body of its DCS through to its own terminal, at
+// most some hundred bytes a string, and any ESC but the one of the string's
+// end. The bytes go in pieces, each wrapped; a piece ends after an ESC that
+// a backslash follows, so that the two only meet on the outer terminal.
+std::string screen_wrapped(const std::string& bytes) {
+    constexpr std::size_t piece = 250;
+    std::string out;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = std::min(bytes.size(), at + piece);
+        const std::size_t st = bytes.find("\033\\", at);
+        if (st != std::string::npos && st < end) end = st + 1;
+        out += "\033P";
+        out.append(bytes, at, end - at);
+        out += "\033\\";
+        at = end;
+    }
+    return out;
+}
+
 void add_sequence(std::string* out, const std::string& seq, bool tmux) {
     *out += tmux ? tmux_wrapped(seq) : seq;
 }
@@ -171,6 +190,7 @@ bool encode(const gfx::Screen& screen, const PictureRequest& asked, Picture* out
                         : iterm_bytes(png, payload, pic, plan.image.width, plan.image.height,
                                       !known_cells, request.tmux);
     }
+    if (request.screen) pic.bytes = screen_wrapped(pic.bytes);
     *out = std::move(pic);
     return true;
 }

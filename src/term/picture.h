@@ -18,6 +18,7 @@ struct PictureRequest {
     int most_w = 0, most_h = 0;        // the largest image the terminal shows; 0: any
     bool truecolor = false;            // symbols: 24-bit colour instead of the 8 ANSI colours
     bool tmux = false;                 // wrap pixel protocols in tmux's passthrough
+    bool screen = false;               // or in GNU screen's
     bool braille = true;               // symbols: braille allowed (else half blocks)
 };
 

@@ -32,6 +32,7 @@ struct Choice {
     bool ask = false;           // the terminal is to be asked first (then decide)
     Protocol protocol = Protocol::symbols;
     bool tmux = false;          // a named pixel protocol inside tmux
+    bool screen = false;        // or inside GNU screen (STY set, not in tmux)
     bool truecolor = false;
     bool braille = true;
     std::string why_not;        // when !show: why, for the no-window line

@@ -35,6 +35,7 @@ PictureRequest request_now() {
     PictureRequest r;
     r.protocol = ts.choice.protocol;
     r.tmux = ts.choice.tmux;
+    r.screen = ts.choice.screen;
     r.truecolor = ts.choice.truecolor;
     r.braille = ts.choice.braille;
     r.max_cols = size.cols > 0 ? size.cols : 80;
@@ -96,7 +97,7 @@ void encode_and_write(const gfx::Screen& screen, bool full) {
     // kitty keeps every image placed: the last one goes first (not through
     // tmux, where it stays under the new one).
     const std::string clear_old =
-        request.protocol == Protocol::kitty && !request.tmux ? "\x1b_Ga=d,d=a,q=2\x1b\\" : "";
+        request.protocol == Protocol::kitty && !request.tmux && !request.screen ? "\x1b_Ga=d,d=a,q=2\x1b\\" : "";
     full = full || pic.rows != ts.picture_rows;
     ts.picture_rows = pic.rows;
     std::string out;

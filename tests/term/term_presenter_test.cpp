@@ -98,6 +98,23 @@ TEST(Decide, TheAnswerWinsOverTheEnvironment) {
     EXPECT_FALSE(term::decide(asked, s, a).ask);
 }
 
+// A named pixel protocol goes through the multiplexer it runs in: tmux when
+// TMUX says so (whatever TERM), else GNU screen when STY or TERM says so.
+TEST(Choose, TheMultiplexersOwnPassthrough) {
+    term::Surroundings in_screen = env("sixel", "screen");
+    in_screen.sty = "1234.pts-0.host";
+    term::Choice c = term::choose(in_screen, true);
+    EXPECT_TRUE(c.screen);
+    EXPECT_FALSE(c.tmux);
+    c = term::choose(env("sixel", "screen.xterm-256color"), true);
+    EXPECT_TRUE(c.screen);
+    c = term::choose(env("kitty", "screen", "/tmp/tmux-0/default,1,0"), true);
+    EXPECT_TRUE(c.tmux);
+    EXPECT_FALSE(c.screen);
+    in_screen.plotview_term = "symbols";
+    EXPECT_FALSE(term::choose(in_screen, true).screen);
+}
+
 TEST(ParseReply, AnswersAmongKeysLeaveTheKeysInOrder) {
     std::size_t pending = 9;
     const term::Reply r = term::parse_reply(
