@@ -68,6 +68,22 @@ int cannot_open(const std::string& name, const std::string& reason) {
     return 1;
 }
 
+// While the command file's bytes are awaited (a slow pipe), and after each
+// read, the presenter has its turn: what was drawn so far is shown, and a
+// resize answered, within a quarter of a second.
+constexpr int input_wait_ms = 100;
+
+bool presenter_waiting() {
+    present::turn();
+    return !present::viewer_closed();
+}
+
+std::size_t read_showing(std::FILE* f, unsigned char* buf, std::size_t n, int* err) {
+    const std::size_t got = cfile::read_waiting(f, buf, n, err, input_wait_ms, presenter_waiting);
+    present::turn();
+    return got;
+}
+
 }  // namespace
 
 void end_prompt(const std::string& name) {
@@ -125,6 +141,7 @@ int run_main(int argc, char** argv) {
         con::end_run(1);
     }
     open_source(f);
+    set_read_some(read_showing);
     // Lines that draw nothing still give the presenter its turn now and then,
     // so that a window is answered (and can end the run) while they are read.
     const bool complete = run_lines(present::turn);

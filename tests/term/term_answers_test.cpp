@@ -5,7 +5,10 @@
 // pixels themselves are the terminals' tests'.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -278,6 +281,34 @@ TEST(Resizes, AtAPromptTheyAreCoalesced) {
     EXPECT_LE(pictures, took / 250 + 2) << took << " ms";
     run.type("e");
     expect_clean_end(run, sb);
+}
+
+// A slow generator into plotview -: the picture of what has come so far
+// shows while more is awaited, and a resize meanwhile is answered, before
+// the input ends.
+TEST(SlowInput, ThePictureShowsAndFollowsAResizeWhileInputIsAwaited) {
+    e2e::Sandbox sb;
+    ASSERT_EQ(::mkfifo(sb.path("in.fifo").c_str(), 0600), 0);
+    const int generator = ::open(sb.path("in.fifo").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(generator, 0);
+    const std::string first = "J2\nM100,100\nD2000,1500\n", rest = "J5\nM300,900\nD2200,900\n";
+    ASSERT_EQ(::write(generator, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    PtyOptions o = terminal("xterm-256color");
+    o.env.insert(o.env.end(), {"LANG=C.UTF-8", "PLOTVIEW_TERM=symbols"});
+    o.stdin_file = "in.fifo";
+    PtyRun run(sb, {"-"}, Tty::controlling, o);
+    ASSERT_TRUE(run.read_until("\x1b[H\x1b[2J", 10000)) << "no picture while input is awaited";
+    ASSERT_TRUE(run.read_until("\xe2", 10000));
+    run.resize(winsize{20, 60, 0, 0});
+    ASSERT_TRUE(run.read_until("\x1b[H\x1b[2J", 10000)) << "the resize was not answered";
+    ASSERT_EQ(::write(generator, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    ::close(generator);
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+    run.type("e");
+    const int status = run.wait_exit(10000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(run.err(), "");
 }
 
 }  // namespace

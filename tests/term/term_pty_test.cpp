@@ -302,11 +302,11 @@ TEST(TermPty, CtrlZInThePictureEndsTheImageFirst) {
     PtyRun& run = *owned;
     run.type("\x1a");  // Ctrl-Z, while the picture's bytes wait for the test to read them
     ASSERT_TRUE(run.wait_stopped(30000, true));
-    while (run.pending_output() > 0) run.read_for(10);
-    const std::size_t last_image = run.out.rfind(sixel_start);
-    const std::size_t ended = run.out.find("\x1b\\", last_image);
-    ASSERT_NE(ended, std::string::npos) << "the image was left open";
-    EXPECT_EQ(run.out.substr(ended, 8), "\x1b\\\x1b[0m\x1b[");  // the stop's end, not the picture's own
+    // What it wrote before it stopped (on its way through the pty): the end
+    // of the image, by the stop (the picture's own has no SGR reset).
+    ASSERT_TRUE(run.read_until("\x1b\\\x1b[0m\x1b[", 10000)) << "the image was left open";
+    const std::size_t ended = run.out.rfind("\x1b\\\x1b[0m\x1b[");
+    EXPECT_EQ(run.out.find("\x1b\\", run.out.rfind(sixel_start)), ended);
     const std::size_t stopped_at = run.out.size();
     ::kill(run.job(), SIGCONT);
     ASSERT_TRUE(run.read_until("\x1b[H\x1b[2J"));

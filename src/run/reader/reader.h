@@ -64,6 +64,12 @@ void reset_reader();
 void open_source(std::FILE* f);
 void open_source(const unsigned char* data, std::size_t n);
 
+// How a stream's next bytes are read from now on: as many as are there (at
+// least one) into buf, their count; 0 at the end of input, and on an error
+// with its errno value in *err. Null (the default): fread, which waits for a
+// whole buffer.
+void set_read_some(std::size_t (*read_some)(std::FILE* f, unsigned char* buf, std::size_t n, int* err));
+
 enum class ReadResult { line, end, error };
 // The plain layer: reads the next line (at most 79 bytes, stopping after a
 // line feed) into a. A line during which a read error occurs is dropped

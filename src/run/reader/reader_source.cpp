@@ -24,17 +24,30 @@ bool refill() {
         src.mem_left = 0;
         return true;
     }
-    errno = 0;
-    const std::size_t n = std::fread(src.buf, 1, Source::buffer_size, src.f);
-    if (n == 0) {
-        if (std::ferror(src.f)) src.error = errno ? errno : EIO;
-        else src.at_end = true;
-        return false;
+    std::size_t n = 0;
+    if (src.read_some) {
+        int err = 0;
+        n = src.read_some(src.f, src.buf, Source::buffer_size, &err);
+        if (n == 0) {
+            if (err) src.error = err;
+            else src.at_end = true;
+            return false;
+        }
+    } else {
+        errno = 0;
+        n = std::fread(src.buf, 1, Source::buffer_size, src.f);
+        if (n == 0) {
+            if (std::ferror(src.f)) src.error = errno ? errno : EIO;
+            else src.at_end = true;
+            return false;
+        }
     }
     src.pos = src.buf;
     src.end = src.buf + n;
     return true;
 }
+
+void set_read_some(ReadSome read_some) { src.read_some = read_some; }  // declared in reader.h
 
 void open_source(std::FILE* f) {
     src.f = f;
