@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string_view>
 
 #include "host/console.h"
+#include "host/error_mirror.h"
 #include "host/signals.h"
 #include "term/safe_bytes.h"
 #include "term/term_state.h"
@@ -50,8 +52,33 @@ void filter_output(const char* raw, std::size_t raw_n) {
     // is shown first, the prompt below it.
     if (std::string_view(bytes, n).find("\x1b[2J") != std::string_view::npos) show_if_due();
     wait_idle();  // never in the middle of a picture
-    const std::string out = ts.text.pass(bytes, n, ts.picture_rows > 0 ? ts.picture_rows + 1 : 0);
+    int message_lines = 0;
+    const std::string out = ts.text.pass(bytes, n, ts.picture_rows > 0 ? ts.picture_rows + 1 : 0,
+                                         kept_messages(&message_lines));
     con::write_through(out.data(), out.size());
+}
+
+// Standard error's bytes on the same terminal: the last lines are kept,
+// since the picture's next full redraw clears the terminal.
+constexpr int kept_message_lines = 4;
+
+void keep_message(const char* bytes, std::size_t n) {
+    const std::lock_guard<std::mutex> hold(ts.messages_lock);
+    ts.messages.append(terminal_safe(std::string_view(bytes, n), ts.utf8, '?'));
+    int lines = static_cast<int>(std::count(ts.messages.begin(), ts.messages.end(), '\n'));
+    while (lines > kept_message_lines || ts.messages.size() > 2048) {
+        const std::size_t first_end = ts.messages.find('\n');
+        ts.messages.erase(0, first_end == std::string::npos ? ts.messages.size() : first_end + 1);
+        --lines;
+    }
+    ts.message_lines = lines;
+}
+
+// Whether standard error writes on the terminal standard output is.
+bool errors_on_our_terminal() {
+    struct stat out, err;
+    return con::errors_to_terminal() && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           ::fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
 }
 
 extern "C" void on_resize(int) {
@@ -256,7 +283,14 @@ const present::Presenter* presenter(const present::Presenter* window) {
     ts.utf8 = utf8_locale();
     // Text written before the picture (the name prompt) is kept for it.
     if (con::output_is_terminal()) con::set_output_filter(filter_output);
+    if (con::output_is_terminal() && errors_on_our_terminal()) errs::mirror_stderr(keep_message);
     return &the_presenter;
+}
+
+std::string kept_messages(int* lines) {
+    const std::lock_guard<std::mutex> hold(ts.messages_lock);
+    *lines = ts.message_lines;
+    return ts.messages;
 }
 
 }  // namespace term

@@ -40,7 +40,9 @@ PictureRequest request_now() {
     r.braille = ts.choice.braille;
     r.max_cols = size.cols > 0 ? size.cols : 80;
     const int rows = size.rows > 0 ? size.rows : 24;
-    r.max_rows = rows > text_rows ? rows - text_rows : 1;
+    int message_lines = 0;
+    kept_messages(&message_lines);
+    r.max_rows = rows > text_rows + message_lines ? rows - text_rows - message_lines : 1;
     if (size.cols > 0 && size.rows > 0 && sane_cell(size.width / size.cols, size.height / size.rows)) {
         r.cell_w = size.width / size.cols;
         r.cell_h = size.height / size.rows;
@@ -102,8 +104,9 @@ void encode_and_write(const gfx::Screen& screen, bool full) {
     ts.picture_rows = pic.rows;
     std::string out;
     if (full) {
+        int message_lines = 0;
         out = "\x1b[H\x1b[2J" + clear_old + pic.bytes + row_start(pic.rows + 1) + "\x1b[J" +
-              ts.text.text;
+              kept_messages(&message_lines) + ts.text.text;
         set_restore("\x1b\\\x1b[0m" + row_start(pic.rows + 1));
     } else {
         out = "\x1b" "7\x1b[H" + clear_old + pic.bytes + "\x1b" "8";

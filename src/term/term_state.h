@@ -27,6 +27,11 @@ struct TermState {
     int graphics_w = 0, graphics_h = 0;      // the largest sixel image it takes
     AnswerSieve late;                        // takes out an answer that comes late
     TextBelow text;
+    // The last lines written on standard error (the same terminal), kept
+    // below the picture and written again with it.
+    std::mutex messages_lock;
+    std::string messages;
+    int message_lines = 0;
     // The picture as last written (the writer's while it works).
     int picture_rows = 0;                   // 0: none yet
     std::uint32_t shown_draws = 0;          // gfx::draw_count it shows
@@ -60,5 +65,8 @@ void wait_idle();
 void show_now(bool full);
 // Hands the screen to the writer thread; false when it is still busy.
 bool show_in_background(bool full);
+
+// The kept messages and their lines (term_presenter.cpp).
+std::string kept_messages(int* lines);
 
 }  // namespace term

@@ -311,4 +311,45 @@ TEST(SlowInput, ThePictureShowsAndFollowsAResizeWhileInputIsAwaited) {
     EXPECT_EQ(run.err(), "");
 }
 
+// Messages on standard error (the same terminal) stay: after a resize
+// redraws everything, the picture's text below still holds them.
+TEST(Messages, StayBelowThePictureAfterAResize) {
+    const struct {
+        const char* name;
+        const char* setting;
+        const char* keys;  // typed at the end prompt
+        const char* message;
+    } cases[] = {
+        {"BadSetting", "PLOTVIEW_TERM=sixels", "", "plotview: PLOTVIEW_TERM=sixels: not one of"},
+        {"FailedCopy", "PLOTVIEW_TERM=auto", "c", "plotview: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::Sandbox sb;
+        sb.write("one.plt", one_page);
+        PtyOptions o = terminal("xterm-256color");
+        o.env.insert(o.env.end(), {"LANG=C.UTF-8", c.setting, "PLOTVIEW_PRN=" + sb.path("none/PRN")});
+        o.errors_on_pty = true;
+        PtyRun run(sb, {"one.plt"}, Tty::controlling, o);
+        ASSERT_TRUE(run.read_until(term::query_bytes));
+        run.type("\x1b[?62;22c");
+        ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+        if (*c.keys) {  // the message comes now, else it came before the picture
+            run.type(c.keys);
+            ASSERT_TRUE(run.read_until(c.message));
+            ASSERT_TRUE(run.read_until("\n"));
+        }
+        const std::size_t at = run.out.rfind(c.message);
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+        run.resize(winsize{30, 100, 0, 0});
+        ASSERT_TRUE(run.read_until("\x1b[H\x1b[2J"));
+        ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+        const std::size_t redrawn = run.out.rfind("\x1b[H\x1b[2J");
+        EXPECT_NE(run.out.find(line, redrawn), std::string::npos) << line;
+        run.type("e");
+        EXPECT_TRUE(WIFEXITED(run.wait_exit()));
+    }
+}
+
 }  // namespace

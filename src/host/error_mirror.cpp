@@ -1,18 +1,22 @@
-// Standard error as a stdio stream that writes to descriptor 2 and tells an
-// observer. Relies on glibc (fopencookie; stderr is an ordinary variable
-// there) and POSIX write; limits: unbuffered, as standard error is.
-#include "window/error_mirror.h"
+// Standard error as a stdio stream that writes to descriptor 2 and tells its
+// observers. Relies on glibc (fopencookie; stderr is an ordinary variable
+// there) and POSIX write; limits: unbuffered, as standard error is; two observers.
+#include "host/error_mirror.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-namespace win {
+namespace errs {
 
 namespace {
 
-void (*observer_fn)(const char*, std::size_t) = nullptr;
+// The observers, and whether stderr is the mirroring stream yet.
+struct Mirror {
+    void (*observers[2])(const char*, std::size_t) = {};
+    bool installed = false;
+} mirror;
 
 extern "C" ssize_t write_both(void*, const char* buf, size_t size) {
     std::size_t done = 0;
@@ -22,22 +26,30 @@ extern "C" ssize_t write_both(void*, const char* buf, size_t size) {
         if (n <= 0) break;  // as with a plain stderr, a lost message is not an error of the run
         done += static_cast<std::size_t>(n);
     }
-    if (observer_fn) observer_fn(buf, size);
+    for (auto* observer : mirror.observers)
+        if (observer) observer(buf, size);
     return static_cast<ssize_t>(size);
 }
 
 }  // namespace
 
 void mirror_stderr(void (*observer)(const char* bytes, std::size_t n)) {
-    if (observer_fn) return;
+    for (auto*& slot : mirror.observers) {
+        if (slot == observer) return;
+        if (!slot) {
+            slot = observer;
+            break;
+        }
+    }
+    if (mirror.installed) return;
     cookie_io_functions_t io{};
     io.write = write_both;
     std::fflush(stderr);
     FILE* f = fopencookie(nullptr, "w", io);
     if (!f) return;
     std::setvbuf(f, nullptr, _IONBF, 0);
-    observer_fn = observer;
+    mirror.installed = true;
     stderr = f;  // the old stream stays open: it is still descriptor 2's
 }
 
-}  // namespace win
+}  // namespace errs
