@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "host/shown.h"
+#include "host/msg.h"
 #include "host/signals.h"
 
 namespace pv::conv {

@@ -1,4 +1,4 @@
-// Stand-in for a desktop program's message area: what plotview writes on
+// A desktop program's message area: what plotview writes on
 // standard error also reaches observers (the window's text layer, the text
 // below the terminal picture), so that the messages are seen and kept.
 // Relies on glibc's assignable stderr and fopencookie; limits: two observers;

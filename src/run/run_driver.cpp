@@ -14,7 +14,7 @@
 
 #include "host/command_file.h"
 #include "host/console.h"
-#include "host/shown.h"
+#include "host/msg.h"
 #include "host/signals.h"
 #include "gfx/graphics.h"
 #include "present/presenter.h"
@@ -22,6 +22,7 @@
 #include "convert/convert.h"
 #include "run/options.h"
 #include "run/reader/reader.h"
+#include "run/reader/reader_source.h"
 #include "run/run_lines.h"
 #include "screen/screen.h"
 
@@ -78,10 +79,14 @@ bool presenter_waiting() {
     return !present::viewer_closed();
 }
 
-std::size_t read_showing(std::FILE* f, unsigned char* buf, std::size_t n, int* err) {
-    const std::size_t got = cfile::read_waiting(f, buf, n, err, input_wait_ms, presenter_waiting);
+// The command file's refill: its bytes as they come; an error as minus
+// its errno value.
+long read_showing(void* file, unsigned char* buf, std::size_t n) {
+    int err = 0;
+    const std::size_t got = cfile::read_waiting(static_cast<std::FILE*>(file), buf, n, &err,
+                                                input_wait_ms, presenter_waiting);
     present::turn();
-    return got;
+    return got > 0 || err == 0 ? static_cast<long>(got) : -static_cast<long>(err);
 }
 
 }  // namespace
@@ -140,8 +145,7 @@ int run_main(int argc, char** argv) {
         std::fclose(f);
         con::end_run(1);
     }
-    open_source(f);
-    set_read_some(read_showing);
+    open_source(read_showing, f);
     // Lines that draw nothing still give the presenter its turn now and then,
     // so that a window is answered (and can end the run) while they are read.
     const bool complete = run_lines(present::turn);
