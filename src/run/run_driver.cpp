@@ -99,7 +99,7 @@ void end_prompt(const std::string& name) {
         const int key = con::getche();
         if (key == 'e') return;
         if (key == 'c') {
-            if (!hard_copy()) con::set_status_at_end(2);
+            if (!hard_copy(name)) con::set_status_at_end(2);
             if (present::viewer_closed()) return;  // closed while the copier ran
         }
     }
