@@ -15,10 +15,14 @@ namespace {
 // The observers, and whether stderr is the mirroring stream yet.
 struct Mirror {
     void (*observers[2])(const char*, std::size_t) = {};
+    std::string (*filter)(std::string_view) = nullptr;
     bool installed = false;
 } mirror;
 
-extern "C" ssize_t write_both(void*, const char* buf, size_t size) {
+extern "C" ssize_t write_both(void*, const char* raw, size_t raw_size) {
+    const std::string filtered = mirror.filter ? mirror.filter(std::string_view(raw, raw_size)) : "";
+    const char* buf = mirror.filter ? filtered.data() : raw;
+    const std::size_t size = mirror.filter ? filtered.size() : raw_size;
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::write(STDERR_FILENO, buf + done, size - done);
@@ -28,7 +32,20 @@ extern "C" ssize_t write_both(void*, const char* buf, size_t size) {
     }
     for (auto* observer : mirror.observers)
         if (observer) observer(buf, size);
-    return static_cast<ssize_t>(size);
+    return static_cast<ssize_t>(raw_size);
+}
+
+// stderr becomes the mirroring stream (once).
+void install() {
+    if (mirror.installed) return;
+    cookie_io_functions_t io{};
+    io.write = write_both;
+    std::fflush(stderr);
+    FILE* f = fopencookie(nullptr, "w", io);
+    if (!f) return;
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    mirror.installed = true;
+    stderr = f;  // the old stream stays open: it is still descriptor 2's
 }
 
 }  // namespace
@@ -41,15 +58,12 @@ void mirror_stderr(void (*observer)(const char* bytes, std::size_t n)) {
             break;
         }
     }
-    if (mirror.installed) return;
-    cookie_io_functions_t io{};
-    io.write = write_both;
-    std::fflush(stderr);
-    FILE* f = fopencookie(nullptr, "w", io);
-    if (!f) return;
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    mirror.installed = true;
-    stderr = f;  // the old stream stays open: it is still descriptor 2's
+    install();
+}
+
+void filter_stderr(std::string (*filter)(std::string_view bytes)) {
+    mirror.filter = filter;
+    if (filter) install();
 }
 
 }  // namespace errs

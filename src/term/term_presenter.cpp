@@ -64,7 +64,7 @@ constexpr int kept_message_lines = 4;
 
 void keep_message(const char* bytes, std::size_t n) {
     const std::lock_guard<std::mutex> hold(ts.messages_lock);
-    ts.messages.append(terminal_safe(std::string_view(bytes, n), ts.utf8, '?'));
+    ts.messages.append(bytes, n);  // made safe by the filter already
     int lines = static_cast<int>(std::count(ts.messages.begin(), ts.messages.end(), '\n'));
     while (lines > kept_message_lines || ts.messages.size() > 2048) {
         const std::size_t first_end = ts.messages.find('\n');
@@ -73,6 +73,8 @@ void keep_message(const char* bytes, std::size_t n) {
     }
     ts.message_lines = lines;
 }
+
+std::string safe_message(std::string_view bytes) { return terminal_safe(bytes, ts.utf8, '?'); }
 
 // Whether standard error writes on the terminal standard output is.
 bool errors_on_our_terminal() {
@@ -284,6 +286,8 @@ const present::Presenter* presenter(const present::Presenter* window) {
     // Text written before the picture (the name prompt) is kept for it.
     if (con::output_is_terminal()) con::set_output_filter(filter_output);
     if (con::output_is_terminal() && errors_on_our_terminal()) errs::mirror_stderr(keep_message);
+    // Messages on a terminal (a file name among them) carry no C1 control.
+    if (con::errors_to_terminal()) errs::filter_stderr(safe_message);
     return &the_presenter;
 }
 

@@ -214,7 +214,8 @@ public:
     void read_for(int ms) {
         const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (auto now = std::chrono::steady_clock::now(); now < next; now = std::chrono::steady_clock::now()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+            // Whole milliseconds, rounded up: a pace never shrinks to nothing.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
             if (!read_some(static_cast<int>(left))) break;
         }
     }

@@ -132,6 +132,10 @@ TEST(LateAnswer, AnAnswerThatNeverEndsHoldsNoKey) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(std::filesystem::exists(sb.path("PRN")));
+    // Its bytes were dropped, not echoed as keys.
+    const std::size_t prompt = run.out.find(end_prompt.substr(4));
+    ASSERT_NE(prompt, std::string::npos);
+    EXPECT_EQ(run.out.substr(prompt + end_prompt.size() - 4), "e\r\n");
 }
 
 // Answers nobody asked for, at the prompts (a terminal provoked by someone
@@ -187,6 +191,25 @@ int sixel_width(const std::string& out, std::size_t from) {
         std::sscanf(out.c_str() + q + 2, "%d;%d;%d;%d", &pan, &pad, &width, &height) != 4)
         return 0;
     return width;
+}
+
+// A file name that holds a C1 control (U+009A, the byte 0x9A outside
+// UTF-8), in the messages on standard output and standard error: the
+// terminal gets neither.
+TEST(NoC1, NotInAFileNameInTheMessages) {
+    for (const char* locale : {"LANG=C.UTF-8", "LANG=C"}) {
+        e2e::Sandbox sb;
+        PtyOptions o = terminal("xterm-256color");
+        o.env.insert(o.env.end(), {"LANG", "LC_ALL", "LC_CTYPE", locale});
+        o.errors_on_pty = true;
+        const bool utf8 = std::string(locale) == "LANG=C.UTF-8";
+        PtyRun run(sb, {utf8 ? "a\xc2\x9a.plt" : "a\x9a.plt"}, Tty::controlling, o);
+        const int status = run.wait_exit(10000);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(run.out.find("No such file"), std::string::npos) << run.out;
+        EXPECT_TRUE(term::terminal_safe(run.out, utf8, '?') == run.out) << locale << run.out;
+    }
 }
 
 struct SizeCase {
