@@ -204,6 +204,7 @@ TEST(NoC1, NotInAFileNameInTheMessages) {
         o.errors_on_pty = true;
         const bool utf8 = std::string(locale) == "LANG=C.UTF-8";
         PtyRun run(sb, {utf8 ? "a\xc2\x9a.plt" : "a\x9a.plt"}, Tty::controlling, o);
+        ASSERT_TRUE(run.read_until("No such file or directory\r\n"));  // standard error's line
         const int status = run.wait_exit(10000);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
