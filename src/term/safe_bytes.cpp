@@ -1,11 +1,9 @@
 // Bytes fit to send to a terminal: well-formed UTF-8 without C1 code points, or
-// 7-bit outside UTF-8. Relies on the standard library and the environment's
-// locale names; limits: the locale is read from the environment, not setlocale.
+// 7-bit outside UTF-8. Relies on the standard library only; limits: UTF-8 and
+// 7-bit, no other multibyte character sets.
 #include "term/safe_bytes.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 
 namespace term {
 
@@ -29,24 +27,7 @@ std::size_t utf8_length(std::string_view b, std::size_t i, unsigned* cp) {
     return n;
 }
 
-bool names_utf8(const char* locale) {
-    std::string name;
-    for (const char* p = locale; *p; ++p)
-        if (*p != '-' && *p != '_') name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    return name.find(".utf8") != std::string::npos;
-}
-
 }  // namespace
-
-bool utf8_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
-    for (const char* v : {lc_all, lc_ctype, lang})
-        if (v && *v) return names_utf8(v);
-    return false;
-}
-
-bool utf8_locale() {
-    return utf8_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-}
 
 std::string terminal_safe(std::string_view bytes, bool utf8, char replacement) {
     const bool all_seven_bit = std::all_of(bytes.begin(), bytes.end(), [](char c) {

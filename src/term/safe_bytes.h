@@ -7,11 +7,6 @@
 
 namespace term {
 
-// Whether the locale's characters are UTF-8, as LC_ALL, LC_CTYPE and LANG
-// say (the first one set); a locale none of them names is "C", 7-bit.
-bool utf8_locale(const char* lc_all, const char* lc_ctype, const char* lang);
-bool utf8_locale();
-
 // The bytes with every character the terminal could take for a C1 control
 // replaced by one `replacement`: in UTF-8, the code points U+0080 to U+009F
 // and every byte above 0x7F that is not part of a well-formed character;

@@ -21,7 +21,9 @@
 #include "host/signals.h"
 #include "term/safe_bytes.h"
 #include "term/term_state.h"
+#include "term/term_title.h"
 #include "term/terminal_query.h"
+#include "term/tmux_query.h"
 
 namespace term {
 
@@ -31,10 +33,23 @@ namespace {
 
 constexpr int answer_limit_ms = 500;
 constexpr int update_interval_ms = 250;
-constexpr int cleanup_write_ms = 500;  // a terminating signal's clean-up writes at most this long
 
 
 void show_if_due();
+bool window_there();
+void settle();
+
+// The text screen's clears taken out.
+std::string without_clears(std::string_view bytes) {
+    constexpr std::string_view clear = "\x1b[2J";
+    std::string out;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = bytes.find(clear, from);
+        out.append(bytes.substr(from, at - from));
+        if (at == std::string_view::npos) return out;
+        from = at + clear.size();
+    }
+}
 
 // The console's output: in the terminal the text screen's clear leaves the
 // picture in place; elsewhere the bytes pass unchanged.
@@ -43,14 +58,25 @@ void filter_output(const char* raw, std::size_t raw_n) {
     const std::string safe = terminal_safe(std::string_view(raw, raw_n), ts.utf8, '?');
     const char* bytes = safe.data();
     const std::size_t n = safe.size();
+    // Whether a window shows the screen is known by the time the text screen
+    // is cleared (a prompt follows): a window still opening is there or not.
+    const bool clears = std::string_view(bytes, n).find("\x1b[2J") != std::string_view::npos;
+    if (clears && ts.mode == Mode::window) settle();
     if (ts.mode != Mode::terminal) {
         ts.text.pass(bytes, n, 0);
+        // While a window shows the screen it carries the prompts: the terminal
+        // that started the run keeps what it shows, and gets the text alone.
+        if (ts.mode == Mode::window && window_there()) {
+            const std::string text = without_clears(std::string_view(bytes, n));
+            con::write_through(text.data(), text.size());
+            return;
+        }
         con::write_through(bytes, n);
         return;
     }
     // The text screen's clear comes with a prompt: the page is complete and
     // is shown first, the prompt below it.
-    if (std::string_view(bytes, n).find("\x1b[2J") != std::string_view::npos) show_if_due();
+    if (clears) show_if_due();
     wait_idle();  // never in the middle of a picture
     int message_lines = 0;
     const std::string out = ts.text.pass(bytes, n, ts.picture_rows > 0 ? ts.picture_rows + 1 : 0,
@@ -182,7 +208,8 @@ void begin_terminal() {
     if (!con::output_is_terminal()) return;
     const Surroundings s = Surroundings::from_environment();
     ts.choice = choose(s, con::keys_on_terminal());
-    if (!ts.utf8) ts.choice.braille = false;  // and the half blocks become coloured cells
+    if (ts.choice.tmux && s.tmux && *s.tmux && tmux_passthrough_off())
+        ts.choice = without_passthrough(ts.choice);
     if (!ts.choice.warning.empty()) std::fprintf(stderr, "%s\n", ts.choice.warning.c_str());
     if (!ts.choice.show) return;
     if (ts.choice.ask) {
@@ -217,6 +244,7 @@ void begin_terminal() {
     sigs::add_cleanup(end_picture_now);
     con::set_stop_hooks(defer_stop, after_stop);
     std::atexit(at_exit);
+    title_begin(ts.choice.unicode);
     start_writer();
     ts.mode = Mode::terminal;
     ts.next_update_ms = now_ms() + update_interval_ms;
@@ -254,8 +282,11 @@ bool tick() {
 }
 
 void caption(const char* name) {
+    title_name(name ? name : "");
     if (ts.window) ts.window->caption(name);
 }
+
+void page(int number) { title_page(number); }
 
 void settle() {
     if (ts.mode == Mode::window) {
@@ -276,13 +307,13 @@ bool window_gone() { return ts.window && ts.window->gone && ts.window->gone(); }
 bool window_shows() { return ts.mode == Mode::window && window_there(); }
 
 const present::Presenter the_presenter{start, tick, caption, settle, not_shown, window_gone,
-                                       window_shows};
+                                       window_shows, page};
 
 }  // namespace
 
 const present::Presenter* presenter(const present::Presenter* window) {
     ts.window = window;
-    ts.utf8 = utf8_locale();
+    ts.utf8 = Surroundings::from_environment().utf8;
     // Text written before the picture (the name prompt) is kept for it.
     if (con::output_is_terminal()) con::set_output_filter(filter_output);
     if (con::output_is_terminal() && errors_on_our_terminal()) errs::mirror_stderr(keep_message);

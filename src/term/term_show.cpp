@@ -38,6 +38,7 @@ PictureRequest request_now() {
     r.screen = ts.choice.screen;
     r.truecolor = ts.choice.truecolor;
     r.braille = ts.choice.braille;
+    r.unicode = ts.choice.unicode;
     r.max_cols = size.cols > 0 ? size.cols : 80;
     const int rows = size.rows > 0 ? size.rows : 24;
     int message_lines = 0;

@@ -67,6 +67,9 @@ void write_all(const char* p, std::size_t n);
 // was written.
 bool write_within(const char* p, std::size_t n, int limit_ms);
 
+// How long a terminating signal's clean-up may write.
+constexpr int cleanup_write_ms = 500;
+
 // A monotonic clock in milliseconds.
 long long now_ms();
 

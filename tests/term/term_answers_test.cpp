@@ -45,6 +45,9 @@ std::string example(const char* name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// What the run writes last on a terminal whose title it set: the title given back.
+const std::string title_given_back = "\x1b[23;0t";
+
 const char one_page[] = "J2\nM100,100\nD2000,1500\n";
 
 // plotview on the file (written first) in an xterm-like terminal, once it has asked.
@@ -91,7 +94,7 @@ TEST_P(SlowLine, AnAnswerByteByByteIsNeverKeys) {
     // Only e was echoed, at the end prompt.
     const std::size_t prompt = run.out.find(end_prompt.substr(4));
     ASSERT_NE(prompt, std::string::npos);
-    EXPECT_EQ(run.out.substr(prompt + end_prompt.size() - 4), "e\r\n");
+    EXPECT_EQ(run.out.substr(prompt + end_prompt.size() - 4), "e\r\n" + title_given_back);
     EXPECT_EQ(run.err(), "");
 }
 
@@ -135,7 +138,7 @@ TEST(LateAnswer, AnAnswerThatNeverEndsHoldsNoKey) {
     // Its bytes were dropped, not echoed as keys.
     const std::size_t prompt = run.out.find(end_prompt.substr(4));
     ASSERT_NE(prompt, std::string::npos);
-    EXPECT_EQ(run.out.substr(prompt + end_prompt.size() - 4), "e\r\n");
+    EXPECT_EQ(run.out.substr(prompt + end_prompt.size() - 4), "e\r\n" + title_given_back);
 }
 
 // Answers nobody asked for, at the prompts (a terminal provoked by someone
@@ -153,7 +156,7 @@ TEST(LateAnswer, UnaskedAnswersAtThePromptsAreNoKeys) {
     expect_clean_end(run, sb);
     const std::size_t prompt = run.out.find(end_prompt.substr(4));
     ASSERT_NE(prompt, std::string::npos);
-    EXPECT_EQ(run.out.substr(prompt + end_prompt.size() - 4), "e\r\n");
+    EXPECT_EQ(run.out.substr(prompt + end_prompt.size() - 4), "e\r\n" + title_given_back);
     EXPECT_EQ(run.err(), "");
 }
 

@@ -337,13 +337,5 @@ TEST(TerminalSafe, NoC1ControlInAnyLocale) {
     for (const auto& c : cases) EXPECT_EQ(term::terminal_safe(c.in, c.utf8, ' '), c.out) << c.in;
 }
 
-TEST(TerminalSafe, TheLocaleFromTheEnvironment) {
-    EXPECT_TRUE(term::utf8_locale(nullptr, nullptr, "en_US.UTF-8"));
-    EXPECT_TRUE(term::utf8_locale(nullptr, "C.utf8", "C"));
-    EXPECT_FALSE(term::utf8_locale("C", nullptr, "en_US.UTF-8"));  // LC_ALL first
-    EXPECT_FALSE(term::utf8_locale("", "POSIX", "en_US.UTF-8"));   // then LC_CTYPE
-    EXPECT_FALSE(term::utf8_locale(nullptr, nullptr, "de_DE.ISO-8859-1"));
-    EXPECT_FALSE(term::utf8_locale(nullptr, nullptr, nullptr));
-}
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "pty_run.h"
 #include "robust_support.h"
@@ -46,7 +47,9 @@ void expect_ends_at_the_prompt(PtyRun& run, const std::string& echoed = "e") {
     const int status = run.wait_exit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string tail = end_prompt.substr(4) + echoed + "\r\n";
+    // A run that showed the picture gives the terminal its title back last.
+    const bool titled = run.out.find("\x1b[22;0t") != std::string::npos;
+    const std::string tail = end_prompt.substr(4) + echoed + "\r\n" + (titled ? "\x1b[23;0t" : "");
     ASSERT_GE(run.out.size(), tail.size());
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
     robust::expect_same_settings(run.settings(), run.original());
@@ -119,10 +122,15 @@ TEST(TermLateAnswer, AtTheEndPromptItIsNoKeyAndALoneEscapeIs) {
     ASSERT_TRUE(run.read_until(term::query_bytes));
     ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
     run.type("\x1b");
-    ASSERT_TRUE(run.read_until("\x1b", 10000));  // echoed before any other key comes
+    // Read before any other key comes (a terminal is not shown it: an escape
+    // and the key after it would make a sequence).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (run.pending_input() != 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(run.pending_input(), 0);
     run.type("\x1b[?62;22c");
     run.type("e");
-    expect_ends_at_the_prompt(run, "\x1b" "e");
+    expect_ends_at_the_prompt(run, "e");
     EXPECT_FALSE(std::filesystem::exists(sb.path("PRN")));  // no hard copy was made
     EXPECT_EQ(run.err(), "");
 }

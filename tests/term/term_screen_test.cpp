@@ -140,18 +140,31 @@ struct TerminalRun {
         }
     }
 
-    // The terminal's window, found by its title, given the keyboard focus
-    // (as a click would) and then the keys.
+    // The terminal's window, found by its class's instance name (its title is
+    // plotview's while it runs), given the keyboard focus (as a click would)
+    // and then the keys.
     void type(const std::string& key) { xdotool({"windowfocus", "--sync", "%1", "key", key}); }
     void resize(int width, int height) {
         xdotool({"windowsize", "--sync", "%1", std::to_string(width), std::to_string(height)});
     }
     void xdotool(const std::vector<std::string>& command) {
-        std::vector<std::string> argv = {"xdotool", "search", "--sync", "--name", title};
-        argv.insert(argv.end(), command.begin(), command.end());
         int status = 0;
-        x.run(argv, &status);
+        run_xdotool(command, &status);
         ASSERT_EQ(status, 0);
+    }
+    std::string run_xdotool(const std::vector<std::string>& command, int* status) {
+        std::vector<std::string> argv = {"xdotool", "search", "--sync", "--classname", title};
+        argv.insert(argv.end(), command.begin(), command.end());
+        return x.run(argv, status);
+    }
+    // Whether the terminal's window gets the title within the time.
+    bool titled(const std::string& want) {
+        return xw::wait_until(
+            [&] {
+                int status = 0;
+                return run_xdotool({"getwindowname", "%1"}, &status) == want + "\n" && status == 0;
+            },
+            std::chrono::seconds(30));
     }
     const std::string title = "plotview-term-test";
 
@@ -190,9 +203,12 @@ TEST(TermScreen, XtermVt340ShowsEachPagePixelForPixel) {
     // the picture keeps to when the terminal says so).
     t.start({"xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-xrm",
              "XTerm*maxGraphicSize: 2000x2000", "-geometry",
-             "120x40+0+0", "-T", "plotview-term-test", "-e"},
+             "120x40+0+0", "-T", "xterm-own-title", "-name", "plotview-term-test", "-e"},
             {});
+    // The file and its page in the terminal's title, while the run shows them.
+    EXPECT_TRUE(t.titled("plotview: both.plt, page 1"));
     check_pages(t, 2 * 13);  // xterm's fixed font: 6 x 13 cells
+    EXPECT_TRUE(t.titled("plotview: both.plt, page 2"));
     // A larger window: the picture is drawn again, still at 1x (xterm does
     // not report the limit it was given, so the picture keeps to its default
     // of 1000 x 1000, which 2x is over).
@@ -203,6 +219,7 @@ TEST(TermScreen, XtermVt340ShowsEachPagePixelForPixel) {
     t.type("e");
     EXPECT_TRUE(t.ended());
     EXPECT_EQ(t.sb.read("err.txt"), "");
+    EXPECT_TRUE(t.titled("xterm-own-title"));  // given back at the end
 }
 
 // xterm with its default resources, maximised on a 1920 x 1080 screen: it
@@ -210,7 +227,7 @@ TEST(TermScreen, XtermVt340ShowsEachPagePixelForPixel) {
 // picture keeps within that (1x here, where the cells would take 2x).
 TEST(TermScreen, XtermVt340WithItsDefaultsMaximisedShowsThePicture) {
     TerminalRun t(1920, 1080, xw::XServer::Wm::openbox);
-    t.start({"xterm", "-ti", "vt340", "-maximized", "-T", "plotview-term-test", "-e"}, {});
+    t.start({"xterm", "-ti", "vt340", "-maximized", "-name", "plotview-term-test", "-e"}, {});
     e2e::Image shot;
     Found at;
     ASSERT_TRUE(t.shows(expected_pages().one, 1, &shot, &at)) << "the first page at 1x";
@@ -225,7 +242,7 @@ TEST(TermScreen, KittyShowsEachPagePixelForPixel) {
     TerminalRun t;
     t.start({"kitty", "--config", "NONE", "-o", "remember_window_size=no", "-o",
              "initial_window_width=1000", "-o", "initial_window_height=700", "-o", "font_size=10",
-             "--title", "plotview-term-test"},
+             "--title", "plotview-term-test", "--name", "plotview-term-test"},
             {"LIBGL_ALWAYS_SOFTWARE=1"});
     check_pages(t, 2 * 30);
     t.type("e");
