@@ -16,6 +16,7 @@
 #include "fresh_run.h"
 #include "gfx/graphics.h"
 #include "host/console.h"
+#include "x87_value.h"
 #include "run/command_table.h"
 #include "run/reader/reader.h"
 
@@ -62,14 +63,31 @@ inline Seen seen_now(pv::ReadResult r, bool one_pass) {
     Seen s{r, pv::comand, pv::n_arg, {}, {}, {}, {}, {}, {}};
     for (int k = 0; k < pv::n_slots; ++k) {
         s.slot[k] = pv::arg[k];
-        const long double v = one_pass ? pv::real_value(k) : pv::real_value_of(pv::arg[k]);
+        const long double v = fixtures::x87_of(one_pass ? pv::real_value(k) : pv::real_value_of(pv::arg[k]));
         extended_bits(v, s.real[k]);
         s.real_double[k] = one_pass ? pv::real_value_double(k) : static_cast<double>(v);
         s.integer[k] = one_pass ? pv::int_value(k) : pv::int_value_of(pv::arg[k]);
-        extended_bits(one_pass ? pv::real_value(k) : v, s.field_real[k]);
+        extended_bits(one_pass ? fixtures::x87_of(pv::real_value(k)) : v, s.field_real[k]);
         s.field_double[k] = one_pass ? pv::field_double(k) : static_cast<double>(v);
     }
     return s;
+}
+
+// What a handler of the next line could see after a line read by the
+// one-pass layer: the slots a line that selects no handler left to write are
+// looked at as written, and left to write.
+inline Seen seen_one_pass(pv::ReadResult r) {
+    struct Look {
+        pv::ReadResult r;
+        Seen seen;
+    } look{r, {}};
+    pv::look_at_settled_slots(
+        [](void* context) {
+            auto* l = static_cast<Look*>(context);
+            l->seen = seen_now(l->r, true);
+        },
+        &look);
+    return look.seen;
 }
 
 // The reader at the program-start state, reading the bytes from memory, or
@@ -99,7 +117,7 @@ inline std::vector<Seen> read_all(const std::string& bytes, bool one_pass, std::
                 if (pv::a[0] != 0) pv::n_arg = pv::get_arg();
             }
         }
-        out.push_back(seen_now(r, one_pass));
+        out.push_back(one_pass ? seen_one_pass(r) : seen_now(r, false));
         if (r != pv::ReadResult::line) return out;
     }
 }
@@ -128,7 +146,7 @@ inline long first_run_difference(const std::string& bytes, int most, std::FILE* 
     std::size_t i = 0;
     for (;;) {
         const pv::ReadResult r = pv::read_next();
-        if (i == plain.size() || !(seen_now(r, true) == plain[i])) return static_cast<long>(i);
+        if (i == plain.size() || !(seen_one_pass(r) == plain[i])) return static_cast<long>(i);
         ++i;
         if (r != pv::ReadResult::line) return i == plain.size() ? -1 : static_cast<long>(i);
         const signed char c = pv::comand;
@@ -141,7 +159,7 @@ inline long first_run_difference(const std::string& bytes, int most, std::FILE* 
                     !same_bits(p.field_double[0], xy.x) || !same_bits(p.field_double[1], xy.y))
                     return static_cast<long>(i);
             }
-            if (!(seen_now(pv::ReadResult::line, true) == plain[i - 1])) return static_cast<long>(i - 1);
+            if (!(seen_one_pass(pv::ReadResult::line) == plain[i - 1])) return static_cast<long>(i - 1);
         }
     }
 }

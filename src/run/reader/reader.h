@@ -1,13 +1,15 @@
 // Command line reader: the line buffer, command byte and argument slots, the
 // splitting of a line, the two value conversions, and DOS text-mode reading.
-// Two layers: the plain procedures (reader_plain.cpp) define it; the run
-// reads through the one-pass reader (reader.cpp, and reader_pairs.cpp for
-// runs of pair lines), which gives the same slots.
+// Two layers: the plain procedures (reader_plain.cpp, reader_split.cpp)
+// define it; the run reads through the one-pass reader (reader.cpp,
+// reader_pairs.cpp for runs of pair lines, reader_deferred.cpp for lines
+// that select no handler), which gives the same slots.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "numeric/extended.h"
 #include "screen/plot_point.h"
 
 namespace pv {
@@ -28,13 +30,13 @@ std::int16_t get_arg();
 
 // Conversions of a text as atof (64-bit significand) and atol (32-bit wrap,
 // then the low 16 bits as a signed number).
-long double real_value_of(const char* text);
+Extended real_value_of(const char* text);
 std::int16_t int_value_of(const char* text);
 
 // The conversions of slot k: the value with its 64-bit significand (for
 // sums that add it unrounded), the same rounded to a double (for a handler
 // that stores it), and the integer value.
-long double real_value(int k);
+Extended real_value(int k);
 double real_value_double(int k);
 inline std::int16_t int_value(int k) { return int_value_of(arg[k]); }
 
@@ -52,7 +54,7 @@ void forget_pair_layout();
 // Powers of ten exact in a 64-bit significand: 10^27 = 2^27 * 5^27 and
 // 5^27 < 2^64.
 constexpr int max_exact_pow10 = 27;
-long double pow10_exact(int e);  // 0 <= e <= max_exact_pow10
+Extended pow10_exact(int e);  // 0 <= e <= max_exact_pow10
 // Decimals up to which a short number's quotient in double arithmetic equals
 // the extended quotient rounded to a double.
 constexpr unsigned max_double_decimals = 5;
@@ -72,8 +74,18 @@ enum class ReadResult { line, end, error };
 ReadResult read_line();
 // The one-pass layer the run uses: reads the next line and leaves comand,
 // the slots and n_arg as read_line, get_cmd and (when argument text remains)
-// get_arg would; the line buffer a is not kept.
+// get_arg would; the line buffer a is not kept. A line whose command byte
+// selects no handler sets n_arg at once, but its slots only when they are
+// needed: at the next line that selects a handler, or at settle_slots.
 ReadResult read_next();
+// Writes the slots a line that selects no handler left to write.
+void settle_slots();
+// Calls look with the slots and their numbers as settle_slots leaves them,
+// then puts the reader back as it was, the slots left to write included:
+// for a test that looks after every line without changing what is deferred.
+void look_at_settled_slots(void (*look)(void* context), void* context);
+// Drops the slots left to write (a reset).
+void forget_deferred_split();
 // Reads a run of the commonest lines: while the next line is the command
 // byte cmd, two numbers of at most 7 digits (five of them decimals) with a
 // comma between them and the line's end, all within 16 bytes, up to most of
