@@ -24,7 +24,7 @@
 #include "host/signals.h"
 #include "gfx/graphics.h"
 #include "present/presenter.h"
-#include "window/error_mirror.h"
+#include "host/error_mirror.h"
 #include "window/opener.h"
 #include "window/window.h"
 #include "window/window_policy.h"
@@ -123,7 +123,7 @@ void show_body() {
 void show(const opener::Opened& o) {
     shown_window.api = o.api;
     shown_window.window = o.window;
-    mirror_stderr(observe_errors);
+    errs::mirror_stderr(observe_errors);
     prepare_title();
     in_window(show_body);
 }

@@ -20,7 +20,7 @@ Source source{.buf = program_buffer};
 bool refill_from_caller() {
     const long n = source.refill(source.refill_context, source.buf, Source::buffer_size);
     if (n <= 0) {
-        if (n < 0) source.error = EIO;
+        if (n < 0) source.error = n < -1 ? static_cast<int>(-n) : EIO;
         else source.at_end = true;
         return false;
     }

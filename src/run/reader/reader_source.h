@@ -12,7 +12,7 @@
 namespace pv {
 
 // Fills buf with up to size bytes; how many, 0 at the end, or negative for
-// a read error.
+// a read error (minus its errno value where known; -1 is taken as EIO).
 using Refill = long (*)(void* context, unsigned char* buf, std::size_t size);
 
 struct Source {
