@@ -17,27 +17,13 @@
 #include <string>
 
 #include "output/link_rule.h"
+#include "host/fd_io.h"
 #include "host/process.h"
 #include "host/msg.h"
 
 namespace prn {
 
 namespace {
-
-bool write_all(int fd, const char* bytes, std::size_t n, int* err, std::size_t* written = nullptr) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, bytes, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            *err = errno;
-            return false;
-        }
-        if (written) *written += static_cast<std::size_t>(w);
-        bytes += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
 
 bool fail(const Device& d, const std::string& reason, std::string* why) {
     *why = d.name + ": " + reason;
@@ -117,7 +103,7 @@ std::string where(const Device& d) {
 
 void write(Device* d, const char* bytes, std::size_t n) {
     int err = 0;
-    if (d->fd < 0 || d->err != 0 || write_all(d->fd, bytes, n, &err, &d->written)) return;
+    if (d->fd < 0 || d->err != 0 || fdio::write_all(d->fd, bytes, n, &err, &d->written)) return;
     d->err = err;
     // The pipe keeps what its reader left; with the written count it tells
     // whether the command read anything.
@@ -160,7 +146,7 @@ bool send(const char* bytes, std::size_t n, std::string* why) {
 
 bool write_fd(int fd, const char* bytes, std::size_t n, std::string* why) {
     int err = 0;
-    if (write_all(fd, bytes, n, &err)) return true;
+    if (fdio::write_all(fd, bytes, n, &err)) return true;
     *why = std::strerror(err);
     return false;
 }

@@ -2,6 +2,7 @@
 // shell), waiting for the child, with a turn for the caller while it runs.
 // Relies on POSIX spawn, stat and wait, and Linux pidfds (else a timed wait).
 #include "host/process.h"
+#include "host/fd_io.h"
 #include "host/signals.h"
 #include "host/spawn.h"
 #include "host/timings.h"
@@ -50,12 +51,6 @@ bool is_executable_file(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-long long now_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // A descriptor that becomes readable when the child ends, or -1.
 int open_pidfd(pid_t pid) {
 #ifdef SYS_pidfd_open
@@ -70,7 +65,7 @@ int open_pidfd(pid_t pid) {
 // or *err says why it could not be waited for. Without a pidfd the child is
 // looked at every tick_ms.
 bool ended_within(pid_t pid, int pidfd, int ms, int* status, int* err) {
-    const long long deadline = now_ms() + ms;
+    const long long deadline = fdio::now_ms() + ms;
     for (;;) {
         const pid_t r = ::waitpid(pid, status, WNOHANG);
         if (r == pid) return true;
@@ -78,7 +73,7 @@ bool ended_within(pid_t pid, int pidfd, int ms, int* status, int* err) {
             *err = errno;
             return true;
         }
-        const long long left = deadline - now_ms();
+        const long long left = deadline - fdio::now_ms();
         if (left <= 0) return false;
         const int wait_ms = pidfd >= 0 ? static_cast<int>(left) : std::min<int>(tick_ms, static_cast<int>(left));
         pollfd p{pidfd, POLLIN, 0};

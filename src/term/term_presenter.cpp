@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/fd_io.h"
 #include "host/console.h"
 #include "host/error_mirror.h"
 #include "host/signals.h"
@@ -153,11 +154,11 @@ bool take_resize() {
 // key wait comes back within 16 ms), and many resizes give one picture at
 // the last size.
 void show_if_due() {
-    const bool resize_waits = term_view.resized && now_ms() < term_view.next_resize_ms;
+    const bool resize_waits = term_view.resized && fdio::now_ms() < term_view.next_resize_ms;
     if (resize_waits) empty_wake_pipe();
     const bool resized = !resize_waits && take_resize();
     if (resized || term_view.shown_draws != gfx::draw_count || term_view.picture_rows == 0) show_now(resized);
-    if (resized) term_view.next_resize_ms = now_ms() + update_interval_ms;
+    if (resized) term_view.next_resize_ms = fdio::now_ms() + update_interval_ms;
 }
 
 // While the console waits for a key.
@@ -174,16 +175,16 @@ std::string sift_keys(std::string_view bytes, bool ended) { return term_view.lat
 
 long long sieve_wait_ms() {
     const long long due = term_view.late.due();
-    return due < 0 ? -1 : std::max(0LL, due - now_ms());
+    return due < 0 ? -1 : std::max(0LL, due - fdio::now_ms());
 }
 
 // At the end of the run, while the answer is still due (or a part of one
 // held): it is waited for within the query's limit and dropped, so that the
 // shell never reads it as commands.
 void drain_answers() {
-    const long long deadline = now_ms() + answer_limit_ms;
+    const long long deadline = fdio::now_ms() + answer_limit_ms;
     while (!term_view.late.done || !term_view.late.held.empty()) {
-        const long long left = deadline - now_ms();
+        const long long left = deadline - fdio::now_ms();
         if (left <= 0) return;
         pollfd p{STDIN_FILENO, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left));
@@ -247,7 +248,7 @@ void begin_terminal() {
     title_begin(term_view.choice.unicode);
     start_writer();
     term_view.mode = Mode::terminal;
-    term_view.next_update_ms = now_ms() + update_interval_ms;
+    term_view.next_update_ms = fdio::now_ms() + update_interval_ms;
     con::set_key_source(&terminal_keys);
 }
 
@@ -272,7 +273,7 @@ bool tick() {
         return open;
     }
     if (term_view.mode != Mode::terminal) return true;
-    const long long now = now_ms();
+    const long long now = fdio::now_ms();
     if (now < term_view.next_update_ms) return true;
     term_view.next_update_ms = now + update_interval_ms;
     if (!term_view.resized && term_view.shown_draws == gfx::draw_count) return true;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "host/console.h"
+#include "host/fd_io.h"
 #include "term/picture.h"
 #include "term/safe_bytes.h"
 #include "term/term_state.h"
@@ -75,10 +76,10 @@ void write_picture(const std::string& out) {
     term_view.writing = true;
     for (std::size_t at = 0; at < out.size(); at += chunk) {
         if (term_view.stop_pending) {
-            write_all(term_view.restore, static_cast<std::size_t>(term_view.restore_len.load()));
+            fdio::write_all(STDOUT_FILENO, term_view.restore, static_cast<std::size_t>(term_view.restore_len.load()));
             break;
         }
-        write_all(out.data() + at, std::min(chunk, out.size() - at));
+        fdio::write_all(STDOUT_FILENO, out.data() + at, std::min(chunk, out.size() - at));
     }
     term_view.writing = false;
     if (term_view.stop_pending.exchange(false)) ::kill(::getpid(), SIGTSTP);

@@ -4,11 +4,14 @@
 // clean-up; limits: names are cut to 200 bytes.
 #include "term/term_title.h"
 
+#include <unistd.h>
+
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/fd_io.h"
 #include "host/console.h"
 #include "host/signals.h"
 #include "term/term_state.h"
@@ -47,7 +50,7 @@ void write_title() {
     const std::string bytes = "\x1b]2;" + title_text(title.name, title.page, title.utf8) + "\x07";
     wait_idle();   // never in the middle of a picture
     con::flush();  // nor ahead of the text before it
-    write_all(bytes.data(), bytes.size());
+    fdio::write_all(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
 // The terminal's own title back; safe in a signal handler.
@@ -102,7 +105,7 @@ void title_begin(bool utf8) {
     std::atexit(pop_at_exit);
     static const char push[] = "\x1b[22;0t";
     con::flush();
-    write_all(push, sizeof push - 1);
+    fdio::write_all(STDOUT_FILENO, push, sizeof push - 1);
     title.pushed = true;
     write_title();
 }

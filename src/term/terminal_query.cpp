@@ -2,6 +2,7 @@
 // every other byte as keys, in order, also when the answer comes late. Relies on
 // POSIX poll, read, write and TIOCGWINSZ; limits: only the forms asked for are answers.
 #include "term/terminal_query.h"
+#include "host/fd_io.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -116,26 +117,10 @@ Scan scan_answer(std::string_view b, std::size_t i, Reply* r, std::size_t* len) 
 
 }  // namespace
 
-long long now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void write_all(const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(STDOUT_FILENO, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
 bool write_within(const char* p, std::size_t n, int limit_ms) {
     const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
     if (flags < 0 || ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) return false;
-    const long long deadline = now_ms() + limit_ms;
+    const long long deadline = fdio::now_ms() + limit_ms;
     while (n > 0) {
         const ssize_t w = ::write(STDOUT_FILENO, p, n);
         if (w > 0) {
@@ -143,7 +128,7 @@ bool write_within(const char* p, std::size_t n, int limit_ms) {
             n -= static_cast<std::size_t>(w);
             continue;
         }
-        const long long left = deadline - now_ms();
+        const long long left = deadline - fdio::now_ms();
         if (left <= 0 || (w < 0 && errno != EAGAIN && errno != EINTR)) break;
         // The terminal is busy (its output stopped, or another write of ours
         // holding it): a while, then again.
@@ -174,7 +159,7 @@ Reply parse_reply(const std::string& bytes, bool at_end, std::size_t* pending) {
 }
 
 std::string AnswerSieve::sift(std::string_view bytes, bool ended, long long now) {
-    if (now < 0) now = now_ms();
+    if (now < 0) now = fdio::now_ms();
     std::string keys = expire(now);
     const std::size_t before = held.size();
     held.append(bytes);
@@ -219,11 +204,11 @@ long long AnswerSieve::due() const {
 }
 
 Reply ask_terminal(int limit_ms, AnswerSieve* sieve) {
-    write_all(query_bytes, sizeof query_bytes - 1);
-    const long long deadline = now_ms() + limit_ms;
+    fdio::write_all(STDOUT_FILENO, query_bytes, sizeof query_bytes - 1);
+    const long long deadline = fdio::now_ms() + limit_ms;
     std::string keys;
     while (!sieve->done) {
-        const long long now = now_ms();
+        const long long now = fdio::now_ms();
         const long long left = deadline - now;
         if (left <= 0) break;
         const long long due = sieve->due();
@@ -231,7 +216,7 @@ Reply ask_terminal(int limit_ms, AnswerSieve* sieve) {
         const int ready = ::poll(&p, 1, static_cast<int>(due >= 0 ? std::min(left, std::max(0LL, due - now)) : left));
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0 && due >= 0) {  // what was held has had its time
-            keys += sieve->expire(now_ms());
+            keys += sieve->expire(fdio::now_ms());
             continue;
         }
         if (ready <= 0 || !(p.revents & POLLIN)) break;

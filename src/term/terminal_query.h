@@ -39,16 +39,16 @@ Reply parse_reply(const std::string& bytes, bool at_end, std::size_t* pending);
 struct AnswerSieve {
     Reply reply;        // what the answers so far said (keys: unused)
     std::string held;   // the start of an answer that may still go on
-    long long held_since = 0, last_byte = 0;  // now_ms() of its first and last byte
+    long long held_since = 0, last_byte = 0;  // fdio::now_ms() of its first and last byte
     bool done = false;  // the device attributes have come
     // The keys among the bytes just read, after those given by expire(now).
     // ended: input is over, what is held is let go as by expire. now: the
-    // time read (-1: now_ms()).
+    // time read (-1: fdio::now_ms()).
     std::string sift(std::string_view bytes, bool ended, long long now = -1);
     // Lets go what is held once its time is up (or at once with force):
     // the Escape key when it was a lone ESC, else nothing.
     std::string expire(long long now, bool force = false);
-    // The time (now_ms()) when what is held is let go; -1 when nothing is.
+    // The time (fdio::now_ms()) when what is held is let go; -1 when nothing is.
     long long due() const;
 };
 
@@ -57,11 +57,7 @@ struct AnswerSieve {
 // *sieve is left to take out the answers that come later (unless done).
 Reply ask_terminal(int limit_ms, AnswerSieve* sieve);
 
-// Writes all of the bytes to standard output (a terminal that stops reading
-// holds it here); gives up on an error.
-void write_all(const char* p, std::size_t n);
-
-// The same within limit_ms at most, for a signal's clean-up (async-signal-
+// Writes the bytes to standard output within limit_ms at most, for a signal's clean-up (async-signal-
 // safe): standard output is made non-blocking meanwhile, so that a terminal
 // whose output is stopped (Ctrl-S) cannot hold the process. True when all
 // was written.
@@ -69,9 +65,6 @@ bool write_within(const char* p, std::size_t n, int limit_ms);
 
 // How long a terminating signal's clean-up may write.
 constexpr int cleanup_write_ms = 500;
-
-// A monotonic clock in milliseconds.
-long long now_ms();
 
 // The terminal's size in cells and pixels (0 where it does not say).
 struct Size {

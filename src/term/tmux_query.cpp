@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/fd_io.h"
 #include "host/process.h"
 #include "host/spawn.h"
 #include "term/terminal_query.h"
@@ -27,9 +28,9 @@ constexpr int answer_limit_ms = 1000;
 std::string read_answer(int fd, bool* ended) {
     std::string out;
     *ended = false;
-    const long long deadline = now_ms() + answer_limit_ms;
+    const long long deadline = fdio::now_ms() + answer_limit_ms;
     for (;;) {
-        const long long left = deadline - now_ms();
+        const long long left = deadline - fdio::now_ms();
         if (left <= 0 || out.size() > 64) return out;
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left));
