@@ -22,6 +22,7 @@
 #include "convert/convert_file.h"
 #include "convert/parallel/convert_jobs.h"
 #include "convert/convert_names.h"
+#include "convert/convert_out.h"
 #include "convert/convert_pages.h"
 #include "convert/convert_progress.h"
 #include "run/reader/reader.h"
@@ -38,11 +39,12 @@ struct Run {
     const Options* o = nullptr;
     Job job{};
     bool to_stdout = false, into_folder = false;
+    bool one_document = false;     // every file's pages into OUT, in turn
     std::set<std::string> made;    // names claimed in this process
     std::vector<std::string> targets;  // of each file, in a parallel run
     std::vector<bool> shares_names;    // of each file, in a parallel run
     std::size_t index = 0;           // the file being converted, in a parallel run
-    std::unique_ptr<Pages> shared;  // standard output's one stream
+    std::unique_ptr<Pages> shared;  // standard output's one stream, or the one document
     std::string file;               // the input being converted
     bool usage = false;             // it asked standard output for several images
     bool refused = false;           // a name it would write is taken
@@ -256,22 +258,15 @@ int refused_usage(const Options& o) {
         say("-: standard input is given twice; it can be read once");
         return 2;
     }
-    run.to_stdout = out == "-";
-    run.into_folder =
-        !run.to_stdout && (o.files.size() > 1 || out.back() == '/' || outfile::is_folder(out));
     Job& job = run.job;
+    OutPlan plan;
+    if (const int status = plan_output(o, &plan)) return status;
+    job.kind = plan.kind;
+    job.title = plan.title;
     job.may_commit = claim;
-    if (!o.format.empty()) {
-        kind_named(o.format, &job.kind);
-    } else if (run.into_folder) {
-        say("-o " + out + ": a folder (" +
-            (o.files.size() > 1 ? "several FILEs" : "named as one") +
-            ") takes its format from -T png, pdf, ps or svg");
-        return 2;
-    } else if (run.to_stdout || !kind_named(extension_of(out), &job.kind)) {
-        say("-o " + out + ": cannot tell the format from the name; give -T png, pdf, ps or svg");
-        return 2;
-    }
+    run.to_stdout = plan.to_stdout;
+    run.into_folder = plan.into_folder;
+    run.one_document = plan.one_document;
     job.pen = o.pen || job.kind == Kind::svg;
     if (job.pen && (job.kind == Kind::png || job.kind == Kind::sixel)) {
         say("--pen draws vectors: use -T pdf, ps or svg");
@@ -345,7 +340,9 @@ int convert_main(const Options& o) {
     start_progress(outfile::stderr_is_terminal(), o.files.size());
     const int jobs = o.jobs > 0 ? o.jobs : processors();
     Outcome worst = Outcome::converted;
-    if (!run.to_stdout && o.files.size() > 1 && jobs > 1) {
+    // One document is written by one process, its files in turn: its
+    // pages are in the order of the files whatever -j says.
+    if (!run.to_stdout && !run.one_document && o.files.size() > 1 && jobs > 1) {
         // Workers share what is loaded before they start: cairo, once.
         if (on_paper(run.job.kind)) paper::available(&why);
         if (run.job.kind == Kind::sixel) term::sixel_available(&why);
@@ -354,8 +351,8 @@ int convert_main(const Options& o) {
         for (Outcome r : convert_in_parallel(o.files.size(), jobs, convert_numbered, could_name, look_up_names))
             worst = worse(worst, r);
     } else {
-        // Standard output is one stream for every file.
-        if (run.to_stdout) run.shared = std::make_unique<FilePages>("-");
+        // Standard output is one stream for every file; so is one document.
+        if (run.to_stdout || run.one_document) run.shared = std::make_unique<FilePages>(o.output);
         for (const std::string& name : o.files) {
             if (progress.files > 1) show_progress();
             const Outcome r = convert_one(name);
