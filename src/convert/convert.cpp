@@ -15,6 +15,7 @@
 #include <string>
 
 #include "gfx/graphics.h"
+#include "paper/source_date.h"
 #include "present/presenter.h"
 #include "host/command_file.h"
 #include "output/outfile.h"
@@ -282,6 +283,13 @@ int refused_usage(const Options& o) {
         return 2;
     }
     job.scale = o.scale ? o.scale : 1;
+    if (o.paper_given && (job.kind == Kind::png || job.kind == Kind::sixel)) {
+        say(std::string("--paper: ") +
+            (job.kind == Kind::png ? "a PNG is the screen's pixels, on no sheet"
+                                   : "a sixel picture is the screen at its own size") +
+            "; --paper is for PDF, PostScript and SVG");
+        return 2;
+    }
     if (run.to_stdout && one_image_a_page() &&
         (o.files.size() > 1 || (o.files.size() == 1 && pages_in(o.files[0]) > 1))) {
         if (o.files.size() > 1)
@@ -306,6 +314,11 @@ int refused_usage(const Options& o) {
         return 2;
     }
     if (on_paper(job.kind)) job.inks = paper::inks_of(set);
+    const paper::SourceDate date = paper::source_date();
+    if (on_paper(job.kind) && !job.pen && date.state == paper::SourceDate::State::malformed) {
+        say("SOURCE_DATE_EPOCH=" + date.text + ": not a date (seconds since 1970, up to the year 9999)");
+        return 2;
+    }
     if (!take_page_options(o, &job)) return 2;
     return 0;
 }
