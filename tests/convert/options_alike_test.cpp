@@ -9,8 +9,10 @@
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -46,7 +48,7 @@ bool writing_to_stderr(pid_t pid) {
 }  // namespace
 
 // A file of 5 MiB read on a terminal 40 columns wide, under a long name:
-// every progress line fits in 39 columns. The terminal's output is full
+// every progress line fits in 39 columns. The terminal's output is stopped
 // when plotview begins, so that its first progress line waits; meanwhile
 // the file grows to four times its size. The line never passes 100 %, and
 // the pages added are converted.
@@ -63,14 +65,24 @@ TEST(OptionsAlike, ProgressLineFitsAndStaysAtMostWhole) {
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    // Fill the terminal's output through a second, non-blocking opening.
-    const int filler = ::open(::ttyname(slave), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(filler, 0);
-    const std::string block(1024, 'x');
+    // The terminal's output stopped, as by Ctrl-S: a write waits until Ctrl-Q.
+    termios t{};
+    ASSERT_EQ(::tcgetattr(slave, &t), 0);
+    t.c_iflag |= IXON;
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
+    ASSERT_EQ(::write(master, "\x13", 1), 1);
+    // The stop is taken in as the terminal reads its input: probed by a
+    // non-blocking opening of the terminal until a byte no longer goes.
+    const int probe = ::open(::ttyname(slave), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
     std::size_t filled = 0;
-    for (ssize_t n; (n = ::write(filler, block.data(), block.size())) > 0;) filled += static_cast<std::size_t>(n);
-    ::close(filler);
-    ASSERT_GT(filled, 0u);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         ::write(probe, "x", 1) == 1; ++filled) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the output does not stop";
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ::close(probe);
     const pid_t pid = e2e::spawn_plotview(sb, {"-o", "out.pdf", name}, slave);
     ASSERT_GT(pid, 0);
     ::close(slave);
@@ -84,6 +96,7 @@ TEST(OptionsAlike, ProgressLineFitsAndStaysAtMostWhole) {
         grow << "/\n";
         for (int k = 0; k < 3; ++k) grow << page;
     }
+    ASSERT_EQ(::write(master, "\x11", 1), 1);  // Ctrl-Q
     std::string seen;
     char buf[65536];
     for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) seen.append(buf, static_cast<std::size_t>(n));
