@@ -2,6 +2,7 @@
 // and the command table.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -9,6 +10,8 @@
 #include "commands/plot_state.h"
 #include "fresh_run.h"
 #include "gfx/graphics.h"
+#include "random_plots.h"
+#include "run/command_table.h"
 #include "run/reader/reader.h"
 #include "run/run_driver.h"
 #include "screen/screen.h"
@@ -226,4 +229,36 @@ TEST(Axis, MissingStepCountReadsTheLeftOverSlot) {
     EXPECT_EQ(positions(), vertical_axis(1000, 800, 100, 0));
     run_plot("M1,2,3\nM1000,800\nX0,100\n");  // slot 2 still holds 3
     EXPECT_EQ(ps.yc, 1100);
+}
+
+// "B" and "T" (pitch and speed, a pen plotter's settings) change nothing
+// that is drawn or kept: after any plot and with any fields, their handlers
+// leave the plot state, the screen and the renderer's settings as they were.
+TEST(Settings, PitchAndSpeedHaveNoEffect) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        fixtures::Text text(seed);
+        fresh::run(fixtures::random_plot(seed, 60));
+        for (const signed char command : {'B', 'T'}) {
+            std::string line(1, static_cast<char>(command));
+            for (int f = 0, n = text.pick(5); f < n; ++f) line += (f ? "," : "") + text.number();
+            static std::string source;
+            source = line + "\n";
+            pv::open_source(reinterpret_cast<const unsigned char*>(source.data()), source.size());
+            ASSERT_EQ(pv::read_next(), pv::ReadResult::line);
+            ASSERT_EQ(pv::comand, command);
+            const pv::PlotState before = pv::ps;
+            static gfx::Screen screen_before;
+            screen_before = gfx::screen();
+            const gfx::TextSettings text_before = gfx::gettextsettings();
+            const int colour_before = gfx::getcolor();
+            const pv::Handler handler = pv::find_handler(command);
+            ASSERT_NE(handler, nullptr);
+            handler();
+            EXPECT_EQ(std::memcmp(&before, &pv::ps, sizeof before), 0) << line;
+            EXPECT_EQ(std::memcmp(&screen_before, &gfx::screen(), sizeof screen_before), 0) << line;
+            const gfx::TextSettings text_after = gfx::gettextsettings();
+            EXPECT_EQ(std::memcmp(&text_before, &text_after, sizeof text_before), 0) << line;
+            EXPECT_EQ(gfx::getcolor(), colour_before) << line;
+        }
+    }
 }

@@ -18,12 +18,12 @@ struct Case {
     int width, height, scale, colours;
 };
 
-std::vector<std::uint8_t> png_bytes(const snap::Indexed& im, int scale) {
+std::vector<std::uint8_t> png_bytes(const png_writer::Indexed& im, int scale) {
     std::FILE* f = std::tmpfile();
     EXPECT_NE(f, nullptr);
     if (!f) return {};
     std::string why;
-    EXPECT_TRUE(snap::write_png(f, im, &why, scale)) << why;
+    EXPECT_TRUE(png_writer::write_png(f, im, &why, scale)) << why;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(f)));
     std::rewind(f);
     EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
@@ -42,7 +42,7 @@ TEST(Snapshot, PixelsSurviveEveryWidthAndScale) {
         const std::ptrdiff_t stride = c.width + 3;  // rows need not be packed in the image
         std::vector<std::uint8_t> px(static_cast<std::size_t>(stride * c.height));
         for (auto& p : px) p = static_cast<std::uint8_t>(random() % static_cast<unsigned>(c.colours));
-        const snap::Indexed im{px.data(), c.width, c.height, stride, palette.data(), c.colours};
+        const png_writer::Indexed im{px.data(), c.width, c.height, stride, palette.data(), c.colours};
         const std::vector<std::uint8_t> bytes = png_bytes(im, c.scale);
         png_image read{};
         read.version = PNG_IMAGE_VERSION;

@@ -2,9 +2,15 @@
 // reports failure.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 #include "host/console.h"
 #include "gfx/graphics.h"
 #include "run/console_hook.h"
+#include "run/run_driver.h"
 #include "screen/screen.h"
 
 namespace {
@@ -44,4 +50,34 @@ TEST(InitGraph, FailuresGiveTheirMessageAndReadOneKey) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     con::set_key_source(nullptr);
     pv::set_console_hook(nullptr);
+}
+
+// A start-up that fails ends the run with status 1 after its message and
+// the key it waits for, before the file is read.
+TEST(InitGraphDeathTest, FailedStartUpEndsTheRunWithStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string dir = testing::TempDir();
+    const std::string keys = dir + "startup-keys", out = dir + "startup-out", plot = dir + "startup.plt";
+    for (const auto& [path, text] : {std::pair{keys, std::string("k")}, std::pair{plot, std::string("M0,0\nD2500,1800\n")}}) {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    std::string arg0 = "plotview", arg1 = plot;
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(keys.c_str(), "r", stdin) || !std::freopen(out.c_str(), "w", stdout)) std::_Exit(9);
+            gfx::fail_start(gfx::StartFault::start);
+            pv::run_main(2, argv);
+            std::_Exit(8);  // run_main returned instead of ending the run
+        },
+        testing::ExitedWithCode(1), "");
+    std::FILE* f = std::fopen(out.c_str(), "r");
+    ASSERT_TRUE(f);
+    char buf[256] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), "*** Cannot find graphic driver.\n");
 }

@@ -39,15 +39,15 @@ void draw_pairs(const PlotPoint* xy, int n) {
 }
 
 void rel_move() {
-    ps.xc = ext_add(ps.xc, field_real(0));
-    ps.yc = ext_add(ps.yc, field_real(1));
+    ps.xc = ext_add(ps.xc, real_value(0));
+    ps.yc = ext_add(ps.yc, real_value(1));
 }
 
 void rel_draw() {
     for (int i = 0; i < n_arg; i += 2) {
         if (is_stop(i) || is_stop(i + 1)) return;
-        ps.xp = ext_add(ps.xc, field_real(i));
-        ps.yp = ext_add(ps.yc, field_real(i + 1));
+        ps.xp = ext_add(ps.xc, real_value(i));
+        ps.yp = ext_add(ps.yc, real_value(i + 1));
         X_line(ps.xc, ps.yc, ps.xp, ps.yp, ps.ic, ps.ls);
         ps.xc = ps.xp;
         ps.yc = ps.yp;

@@ -98,7 +98,7 @@ public:
         inner_->pen_line(line);
     }
 
-    bool page(int number, const snap::Indexed& screen) override {
+    bool page(int number, const png_writer::Indexed& screen) override {
         if (failed_) return false;
         ++count_;
         if (one_image_a_page() && count_ > 1 && target_ == "-") {

@@ -9,12 +9,12 @@
 
 #include "gfx/graphics.h"
 #include "output/outfile.h"
-#include "host/shown.h"
+#include "host/msg.h"
 #include "convert/convert_sixel.h"
 
 namespace pv::conv {
 
-snap::Indexed screen_image() {
+png_writer::Indexed screen_image() {
     return {&gfx::screen().px[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
 }
 
@@ -73,7 +73,7 @@ public:
 
     void pen_line(const paper::PenLine& l) override { pen_->line(l); }
 
-    bool page(int, const snap::Indexed& s) override {
+    bool page(int, const png_writer::Indexed& s) override {
         if (pen_) pen_->end_page();
         else if (doc_) doc_->screen_page({s.px, s.width, s.height, s.stride});
         else return false;
@@ -130,7 +130,7 @@ public:
         if (!failed_ && (drawing_ || begin_svg())) drawing_->line(l);
     }
 
-    bool page(int number, const snap::Indexed& s) override {
+    bool page(int number, const png_writer::Indexed& s) override {
         if (failed_) return false;
         ++count_;
         if (count_ == 2 && target_ == "-") return several_to_stdout();
@@ -153,7 +153,7 @@ public:
         if (failed_) return false;
         if (count_ == 1 && job_.pages.empty()) {
             if (job_.pen) return commit(held_svg_.get(), target_);
-            const snap::Indexed s{&held_px_[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
+            const png_writer::Indexed s{&held_px_[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
             return write_png(target_, s);
         }
         return true;
@@ -164,14 +164,14 @@ private:
     bool write_held() {
         const std::string name = numbered(held_number_);
         if (job_.pen) return commit(held_svg_.get(), name);
-        const snap::Indexed s{&held_px_[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
+        const png_writer::Indexed s{&held_px_[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
         return write_png(name, s);
     }
-    bool write_png(const std::string& name, const snap::Indexed& image) {
+    bool write_png(const std::string& name, const png_writer::Indexed& image) {
         outfile::Output out;
         std::string why;
         if (!out.open(name, &why)) return fail(why);
-        if (!snap::write_png(out.stream(), image, &why, job_.scale)) return fail(out.name() + ": " + why);
+        if (!png_writer::write_png(out.stream(), image, &why, job_.scale)) return fail(out.name() + ": " + why);
         if (!may_commit(job_, name)) return !(failed_ = true);
         if (!out.commit(&why)) return fail(why);
         return true;

@@ -34,7 +34,7 @@ struct Job {
 bool take_page_options(const Options& o, Job* job);
 
 // The screen as it is now.
-snap::Indexed screen_image();
+png_writer::Indexed screen_image();
 
 // Where the pages of one or more runs go. pen_line takes each line of the
 // pen view as it is drawn on a selected page; page() ends a selected page
@@ -44,7 +44,7 @@ class Pages {
 public:
     virtual ~Pages() = default;
     virtual void pen_line(const paper::PenLine& line) = 0;
-    virtual bool page(int number, const snap::Indexed& screen) = 0;
+    virtual bool page(int number, const png_writer::Indexed& screen) = 0;
     virtual bool finish() = 0;  // false with the reason said
 };
 

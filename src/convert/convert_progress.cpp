@@ -6,7 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "host/shown.h"
+#include "host/msg.h"
 #include "host/signals.h"
 
 namespace pv::conv {

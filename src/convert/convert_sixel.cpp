@@ -23,7 +23,7 @@ public:
 
     void pen_line(const paper::PenLine&) override {}  // the screen view only
 
-    bool page(int, const snap::Indexed&) override {
+    bool page(int, const png_writer::Indexed&) override {
         if (failed_) return false;
         std::string bytes, why;
         if (!term::encode_sixel_1x(gfx::screen(), &bytes, &why)) return fail(why);

@@ -15,14 +15,9 @@ const std::uint32_t rgb[8] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF,
 
 namespace {
 
-// The graphics layer's state.
-struct Graphics {
-    Screen screen;
-    int colour_number = 15;  // 16-colour number of lines and text
-    StartFault fault = StartFault::none;
-    int start_result = 0;
-    const Observer* observer = nullptr;
-} g;
+// The graphics layer's state, but for the text settings (text_draw.cpp) and
+// the drawing count.
+State g;
 
 }  // namespace
 
@@ -31,6 +26,18 @@ std::uint32_t draw_count = 0;
 Screen& screen() { return g.screen; }
 
 void set_observer(const Observer* observer) { g.observer = observer; }
+
+void swap_text_settings(TextSettings& other);  // text_draw.cpp
+
+void swap_state(State& other) {
+    std::swap(g.screen, other.screen);
+    std::swap(g.colour_number, other.colour_number);
+    std::swap(g.fault, other.fault);
+    std::swap(g.start_result, other.start_result);
+    std::swap(g.observer, other.observer);
+    std::swap(draw_count, other.draws);
+    swap_text_settings(other.text);
+}
 
 void observer_turn() {
     if (g.observer && g.observer->turn) g.observer->turn();

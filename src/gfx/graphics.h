@@ -40,6 +40,21 @@ int graphresult();
 enum class StartFault { none, driver, font, start };
 void fail_start(StartFault f);
 
+// Everything the renderer keeps between calls, as at program start. A
+// caller that draws several screens in turn (the C interface's runs) keeps
+// one of these for each and swaps it in while that screen draws.
+struct TextSettings { int font, direction, size, horiz, vert; };
+struct State {
+    Screen screen{};
+    int colour_number = 15;  // 16-colour number of lines and text
+    StartFault fault = StartFault::none;
+    int start_result = 0;
+    const Observer* observer = nullptr;
+    TextSettings text{0, 0, 1, 0, 2};
+    std::uint32_t draws = 0;  // draw_count
+};
+void swap_state(State& other);
+
 void setactivepage(int page);
 void setvisualpage(int page);
 void cleardevice();              // whole screen black
@@ -55,7 +70,6 @@ void settextstyle(int font, int direction, int size);
 void settextjustify(int horiz, int vert);
 void outtextxy(int x, int y, const char* text);
 
-struct TextSettings { int font, direction, size, horiz, vert; };
 TextSettings gettextsettings();
 
 // Counts drawing calls (lines, clears and text drawings); a viewer compares

@@ -2,6 +2,7 @@
 // and drawing of the 8 x 16 bitmap face (font 0) and the small stroked face (font 2).
 // Relies on the generated glyph tables and gfx::line; glyphs are drawn at size 1 only.
 #include <cstdint>
+#include <utility>
 
 #include "gfx/font_bitmap.h"
 #include "gfx/font_stroke.h"
@@ -11,7 +12,7 @@ namespace gfx {
 
 namespace {
 
-TextSettings settings{0, 0, 1, 0, 2};
+TextSettings settings{0, 0, 1, 0, 2};  // as State{}.text
 
 // How text is laid out. The text has a box: for the bitmap face the cells,
 // 8 columns per byte and 16 rows; for the stroked face the advance widths
@@ -171,5 +172,7 @@ void outtextxy(int x, int y, const char* text) {
     if (settings.font == 2) draw_stroked(x, y, bytes);
     else draw_bitmap(x, y, bytes);
 }
+
+void swap_text_settings(TextSettings& other) { std::swap(settings, other); }
 
 }  // namespace gfx

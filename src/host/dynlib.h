@@ -1,5 +1,5 @@
-// Stand-in for linking a library: a function looked up by name in a library
-// opened at run time. Relies on dlsym (POSIX); limits: functions only.
+// Libraries loaded at run time: a function looked up by name in a library
+// opened with dlopen. Relies on dlsym (POSIX); limits: functions only.
 #pragma once
 #include <dlfcn.h>
 

@@ -18,7 +18,7 @@
 
 #include "output/link_rule.h"
 #include "host/process.h"
-#include "host/shown.h"
+#include "host/msg.h"
 
 namespace prn {
 
@@ -80,7 +80,7 @@ bool open_path(Device* d, const char* path, bool implicit, std::string* why) {
         // Only the user, the directory's owner or root can replace a link
         // that passed the rule, so the check holds for the open.
         std::string reason;
-        if (!links::may_follow(path, &reason)) return fail(*d, reason, why);
+        if (!link_rule::may_follow(path, &reason)) return fail(*d, reason, why);
         fd = ::open(path, flags, 0666);
         err = errno;
     }

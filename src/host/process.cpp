@@ -4,6 +4,7 @@
 #include "host/process.h"
 #include "host/signals.h"
 #include "host/spawn.h"
+#include "host/timings.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,7 +28,6 @@ namespace proc {
 namespace {
 
 constexpr int tick_ms = 16;
-constexpr int term_grace_ms = 2000;
 
 // The module's state: the environment fixed for children, the child
 // waited for.
@@ -91,7 +91,7 @@ bool ended_within(pid_t pid, int pidfd, int ms, int* status, int* err) {
 void stop_child(pid_t pid, int pidfd, int* status, int* err, std::string* why) {
     ::kill(pid, SIGTERM);
     *why = "stopped by SIGTERM";
-    if (!ended_within(pid, pidfd, term_grace_ms, status, err)) {
+    if (!ended_within(pid, pidfd, timings::shortened(timings::term_grace_ms), status, err)) {
         ::kill(pid, SIGKILL);
         *why = "stopped by SIGKILL";
         while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {

@@ -1,4 +1,4 @@
-// Stand-in for a system without Unix signals: a signal that ends the process
+// Terminating signals: a signal that ends the process
 // first undoes what plotview changed (terminal, temporary file), then ends it
 // by that same signal. Relies on sigaction; limits: four async-safe actions.
 #pragma once

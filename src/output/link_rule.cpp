@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace links {
+namespace link_rule {
 
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -30,4 +30,4 @@ bool may_follow(const std::string& path, std::string* reason) {
     return false;
 }
 
-}  // namespace links
+}  // namespace link_rule

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-namespace links {
+namespace link_rule {
 
 // Whether the symlink at path may be followed: always, unless it lies in a
 // sticky, world-writable folder and is owned by neither the user nor the
@@ -15,4 +15,4 @@ bool may_follow(const std::string& path, std::string* reason);
 // The folder that holds path: "." for a bare name, "/" for "/x".
 std::string folder_of(const std::string& path);
 
-}  // namespace links
+}  // namespace link_rule

@@ -72,7 +72,7 @@ namespace {
 // when it is this process's /proc/PID/fd/N (where /dev/stdout and
 // /dev/fd/N lead), else -1. False when path is no such link.
 bool proc_link(const std::string& path, int* fd_number) {
-    const std::string folder = links::folder_of(path);
+    const std::string folder = link_rule::folder_of(path);
     struct statfs fs;
     if (::statfs(folder.c_str(), &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC) return false;
     *fd_number = -1;
@@ -102,7 +102,7 @@ bool resolve(const std::string& target, std::string* path, int* fd_number, bool*
             return false;
         }
         std::string rule;
-        if (!links::may_follow(*path, &rule)) {
+        if (!link_rule::may_follow(*path, &rule)) {
             *why = target + ": " + rule;
             return false;
         }
@@ -118,7 +118,7 @@ bool resolve(const std::string& target, std::string* path, int* fd_number, bool*
         }
         std::string next(buf, static_cast<std::size_t>(n));
         if (next[0] != '/' && path->find('/') != std::string::npos)
-            next = links::folder_of(*path) + "/" + next;
+            next = link_rule::folder_of(*path) + "/" + next;
         *path = next;
     }
 }
@@ -156,7 +156,7 @@ bool Output::open(const std::string& target, std::string* why) {
     }
     if (fd_number >= 0 || through_proc || (exists && !S_ISREG(st.st_mode)))
         return open_direct(path_, fd_number, why);
-    if (const int fd = exists ? -1 : unnamed::open_in(links::folder_of(path_)); fd >= 0) {
+    if (const int fd = exists ? -1 : unnamed::open_in(link_rule::folder_of(path_)); fd >= 0) {
         f_ = ::fdopen(fd, "wb");
         unnamed_ = f_ != nullptr;
         if (f_) return true;
@@ -179,7 +179,7 @@ bool Output::open(const std::string& target, std::string* why) {
         const int err = errno;
         // The folder refuses, not the file that may be writable in it.
         const bool folder = err == EACCES || err == EPERM || err == EROFS;
-        *why = reason(folder ? links::folder_of(path_) : target, err);
+        *why = reason(folder ? link_rule::folder_of(path_) : target, err);
         temp_.clear();
         return false;
     }
@@ -325,7 +325,7 @@ bool make_folder(const std::string& path, std::string* why) {
     while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
     struct stat ls;
     std::string rule;
-    if (::lstat(bare.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode) && !links::may_follow(bare, &rule)) {
+    if (::lstat(bare.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode) && !link_rule::may_follow(bare, &rule)) {
         *why = path + ": " + rule;
         return false;
     }

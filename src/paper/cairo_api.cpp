@@ -1,4 +1,4 @@
-// Stand-in for linking cairo: opens libcairo by its run-time name and looks up
+// cairo loaded at run time: opens libcairo by its run-time name and looks up
 // each function the page layout needs. Relies on dlopen/dlsym (POSIX);
 // limits: the library stays loaded to the end of the process.
 #include "paper/cairo_api.h"

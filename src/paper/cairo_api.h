@@ -1,4 +1,4 @@
-// Stand-in for linking cairo: the library is loaded at run time, only when a
+// cairo, loaded at run time: only when a
 // page is made, so that an interactive run never maps it. Relies on dlopen and
 // cairo's headers for the functions' types; limits: never unloaded.
 #pragma once

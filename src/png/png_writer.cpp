@@ -14,10 +14,10 @@
 #include <cstring>
 #include <vector>
 
-#include "host/shown.h"
+#include "host/msg.h"
 #include "output/temp_guard.h"
 
-namespace snap {
+namespace png_writer {
 
 namespace {
 
@@ -137,20 +137,6 @@ bool write_png(std::FILE* f, const Indexed& image, std::string* why, int scale) 
     return write_stream(f, image, scale, why);
 }
 
-bool write_png(const char* path, const Indexed& image, std::string* why) {
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) {
-        *why = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = write_stream(f, image, 1, why);
-    if (std::fclose(f) != 0 && ok) {
-        *why = std::string(path) + ": " + std::strerror(errno);
-        ok = false;
-    }
-    return ok;
-}
-
 void remove_temp(const std::string& path) { tmpguard::release(path, true); }
 
 std::string write_temp(const Indexed& image, std::string* why) {
@@ -181,4 +167,4 @@ std::string write_temp(const Indexed& image, std::string* why) {
     return path;
 }
 
-}  // namespace snap
+}  // namespace png_writer

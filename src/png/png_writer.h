@@ -1,13 +1,14 @@
-// Screen snapshot for the screen-copy program: an indexed image (such as the
-// 640 x 400 screen) as a palette PNG, 4 bits a pixel up to 16 colours and 8
-// above. Relies on libpng; limits: at most 256 colours.
+// The PNG writer: an indexed image (such as the 640 x 400 screen) as a
+// palette PNG, 4 bits a pixel up to 16 colours and 8 above, for the hard
+// copy's snapshot, the convert mode's pages and the terminal's pictures.
+// Relies on libpng; limits: at most 256 colours.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-namespace snap {
+namespace png_writer {
 
 // The pixels to write: one byte per pixel, an index into the palette of
 // 0xRRGGBB colours; row y starts at px + y * stride.
@@ -25,11 +26,10 @@ struct Indexed {
 std::string write_temp(const Indexed& image, std::string* why);
 void remove_temp(const std::string& path);
 
-// Writes the image to the given path, or to an open stream with each pixel
-// as a scale x scale block (1 to 16), still with the image's palette. False
-// with a reason on failure.
+// Writes the image to an open stream with each pixel as a scale x scale
+// block (1 to 16), still with the image's palette. False with a reason on
+// failure.
 constexpr int max_scale = 16;
-bool write_png(const char* path, const Indexed& image, std::string* why);
 bool write_png(std::FILE* f, const Indexed& image, std::string* why, int scale = 1);
 
-}  // namespace snap
+}  // namespace png_writer

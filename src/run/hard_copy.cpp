@@ -37,9 +37,9 @@ CopierRun run_copier(int printer_fd) {
         return run;
     }
     std::string why;
-    const snap::Indexed screen{&gfx::screen().px[0][0], gfx::width, gfx::height, gfx::width,
+    const png_writer::Indexed screen{&gfx::screen().px[0][0], gfx::width, gfx::height, gfx::width,
                                gfx::rgb, 8};
-    const std::string shot = snap::write_temp(screen, &why);
+    const std::string shot = png_writer::write_temp(screen, &why);
     if (shot.empty()) {
         run.fault = "screen snapshot: " + why;
         return run;
@@ -57,7 +57,7 @@ CopierRun run_copier(int printer_fd) {
     con::lend_terminal();
     const int status = proc::run_and_wait(copier, "gcopym", child, &why);
     con::take_back_terminal();
-    snap::remove_temp(shot);
+    png_writer::remove_temp(shot);
     run.stopped = status == proc::stopped;
     run.ran = status >= 0 || run.stopped || why.rfind("cannot start", 0) != 0;
     if (run.stopped) return run;

@@ -14,7 +14,7 @@
 
 #include "host/command_file.h"
 #include "host/console.h"
-#include "host/shown.h"
+#include "host/msg.h"
 #include "host/signals.h"
 #include "gfx/graphics.h"
 #include "present/presenter.h"

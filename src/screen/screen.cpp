@@ -30,6 +30,7 @@ void tell_and_wait(const char* text) {
 }  // namespace
 
 void set_console_hook(const ConsoleHook* hook) { console = hook; }
+const ConsoleHook* console_hook() { return console; }
 
 std::int16_t init_graph() {
     clear_stop();
@@ -75,6 +76,7 @@ void set_page_recorder(const PageRecorder* r) {
 }
 
 bool screen_drawn() { return !screen_off; }
+const PageRecorder* page_recorder() { return recorder; }
 
 void record_text(double x, double y, const char* text) {
     if (recorder && recorder->text) recorder->text(x, y, text);

@@ -17,6 +17,7 @@ struct ConsoleHook {
     void (*page_wait)();
 };
 void set_console_hook(const ConsoleHook* hook);
+const ConsoleHook* console_hook();
 
 std::int16_t init_graph();
 std::int16_t init_page();
@@ -53,6 +54,7 @@ struct PageRecorder {
     bool draws_screen = true;
 };
 void set_page_recorder(const PageRecorder* recorder);
+const PageRecorder* page_recorder();
 void record_text(double x, double y, const char* text);
 // False while a recorder leaves the screen undrawn.
 bool screen_drawn();

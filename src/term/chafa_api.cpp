@@ -1,4 +1,4 @@
-// Stand-in for linking chafa: opens libchafa by its run-time name and looks up
+// chafa loaded at run time: opens libchafa by its run-time name and looks up
 // each function the sixel encoder needs. Relies on dlopen/dlsym (POSIX);
 // limits: the library stays loaded to the end of the process.
 #include "term/chafa_api.h"

@@ -1,4 +1,4 @@
-// Stand-in for linking chafa: the library is loaded at run time, only when a
+// chafa, loaded at run time: only when a
 // sixel picture is made, so that a run into a pipe never maps it. Relies on
 // dlopen and chafa's headers for the functions' types; limits: never unloaded.
 #pragma once

@@ -83,9 +83,9 @@ bool png_bytes(const present::Pixels& image, std::string* out, std::string* why)
         *why = "no memory for the PNG";
         return false;
     }
-    const snap::Indexed indexed{image.px.data(), image.width, image.height, image.width,
+    const png_writer::Indexed indexed{image.px.data(), image.width, image.height, image.width,
                                 gfx::rgb, 8};
-    const bool ok = snap::write_png(f, indexed, why);
+    const bool ok = png_writer::write_png(f, indexed, why);
     std::fclose(f);
     if (ok) out->assign(buffer, size);
     std::free(buffer);

@@ -1,4 +1,4 @@
-// Stand-in for a desktop program's message area: what plotview writes on
+// A desktop program's message area: what plotview writes on
 // standard error also reaches an observer (the window's text layer), so
 // that a user who started it from a desktop sees it too. Relies on glibc's
 // assignable stderr and fopencookie; limits: bytes written to descriptor 2

@@ -23,7 +23,8 @@
 
 #include "host/console.h"
 #include "host/process.h"
-#include "host/shown.h"
+#include "host/msg.h"
+#include "host/timings.h"
 #include "window/window_policy.h"
 #include "window/x11_lost.h"
 
@@ -52,7 +53,10 @@ struct Opening {
 // process exits, and finishes against it if SDL returns.
 Opening& op = *new Opening;
 
-constexpr auto time_limit = std::chrono::seconds(2);
+// How long a display that took the connection may take to answer.
+std::chrono::milliseconds time_limit() {
+    return std::chrono::milliseconds(timings::shortened(timings::opener_limit_ms));
+}
 
 // A stop (Ctrl-Z, SIGSTOP) stops the opening with the process: the time
 // limit starts again when it continues, so that the time it was stopped is
@@ -180,7 +184,7 @@ void begin(const char* driver_list, const char* display) {
     xio::note_main_thread();
     count_continues();
     op.continues_seen = continues;
-    op.deadline = Clock::now() + time_limit;
+    op.deadline = Clock::now() + time_limit();
     op.display = display ? display : "";
     op.has_drivers = driver_list != nullptr;
     if (driver_list) op.drivers = driver_list;
@@ -224,7 +228,7 @@ Result take(bool wait, Opened* out) {
         const Clock::time_point now = Clock::now();
         if (continues != op.continues_seen) {
             op.continues_seen = continues;
-            op.deadline = now + time_limit;
+            op.deadline = now + time_limit();
         } else if (now >= op.deadline) {
             // The thread may still read the environment: it stays as it is.
             op.state = Opening::State::given_up;

@@ -1,4 +1,4 @@
-// Stand-in for linking SDL2: opens libSDL2 by its run-time name and looks up
+// SDL2 loaded at run time: opens libSDL2 by its run-time name and looks up
 // each function the window needs. Relies on dlopen/dlsym (POSIX); limits: the
 // library stays loaded to the end, as its threads and X connection may.
 #include "window/sdl_loader.h"

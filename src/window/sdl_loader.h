@@ -1,4 +1,4 @@
-// Stand-in for linking SDL2: the library is loaded at run time, only when a
+// SDL2, loaded at run time: only when a
 // window may be opened, so a run without a display never maps it. Relies on
 // dlopen and SDL2's headers for the functions' types; limits: never unloaded.
 #pragma once

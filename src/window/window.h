@@ -1,6 +1,6 @@
 // Presenter of the in-memory screen: a desktop window that shows it, with the
 // console's text screen over it, and passes the window's keys to the console.
-// Relies on the graphics layer's presenter hook; main installs it.
+// Relies on the presenter hub (present/presenter.h); main installs it.
 #pragma once
 
 #include "gfx/graphics.h"

@@ -2,6 +2,7 @@
 // close), resizes and exposures, and standard error's lines as notes.
 // Relies on SDL2's event queue; limits: only printable ASCII, Return, Enter,
 // Backspace, Tab and Escape are keys.
+#include "host/timings.h"
 #include "window/window_policy.h"
 #include "window/window_state.h"
 #include "window/x11_lost.h"
@@ -106,7 +107,7 @@ void observe_errors(const char* bytes, std::size_t n) {
                 w.partial_note.erase(keep - tail, w.partial_note.size() - keep);
             continue;
         }
-        const Uint64 until = w.api->GetTicks64() + note_ms;
+        const Uint64 until = w.api->GetTicks64() + static_cast<Uint64>(timings::shortened(timings::note_ms));
         for (std::string& row : note_rows(w.partial_note, text_cols, max_notes)) {
             if (w.notes.size() == max_notes) w.notes.pop_front();
             w.notes.push_back({std::move(row), until});

@@ -20,7 +20,7 @@
 
 #include "host/console.h"
 #include "host/process.h"
-#include "host/shown.h"
+#include "host/msg.h"
 #include "host/signals.h"
 #include "gfx/graphics.h"
 #include "present/presenter.h"

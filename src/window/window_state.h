@@ -78,7 +78,6 @@ struct Window {
 extern Window& w;
 
 constexpr std::size_t max_notes = 4;
-constexpr Uint64 note_ms = 6000;
 
 // Title and icon (window_title.cpp). prepare_title makes the title's forms
 // for the caption; apply_title and set_icon call SDL.

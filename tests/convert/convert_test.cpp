@@ -450,11 +450,15 @@ TEST(Convert, CairoIsMappedOnlyWhenAPageIsMade) {
     ASSERT_GT(conv, 0);
     const int fd = ::open(sb.path("plot.fifo").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
+    // The event: the output, begun once cairo is loaded; bounded, so that a
+    // conversion that never begins fails the test instead of hanging it.
     bool started = false;
-    while (!started) {  // the event: the output, begun once cairo is loaded
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!started && std::chrono::steady_clock::now() < deadline) {
         started = e2e::outputs_begun(sb.dir(), conv) > 0;
         if (!started) std::this_thread::yield();
     }
+    EXPECT_TRUE(started) << "the conversion did not begin its output within 60 s";
     EXPECT_TRUE(maps_cairo(conv)) << "a conversion to PDF did not map cairo";
     ::close(fd);
     ::waitpid(conv, &status, 0);

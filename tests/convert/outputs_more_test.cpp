@@ -47,21 +47,34 @@ std::string acl_of(const Sandbox& sb, const std::string& name) {
 
 }  // namespace
 
-// A file replaced keeps its mode, owner and group; a new one gets what
-// open(O_CREAT, 0666) gives under the umask, or under a folder's default ACL.
-TEST(Outputs, ModesOwnersAndAcls) {
+// A file replaced keeps its owner and group (another user's: root only).
+TEST(Outputs, ReplacedFileKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file another user's owner";
     Sandbox sb;
     sb.write("in.plt", plot);
     sb.write("kept.png", "old");
     ASSERT_EQ(::chown(sb.path("kept.png").c_str(), 4242, 4343), 0);
     ASSERT_EQ(::chmod(sb.path("kept.png").c_str(), 0640), 0);
-    auto r = sb.run({"-o", "kept.png", "in.plt"}, "", {}, after("umask 077"));
+    const auto r = sb.run({"-o", "kept.png", "in.plt"}, "", {}, after("umask 077"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    struct stat st = stat_of(sb.path("kept.png"));
+    const struct stat st = stat_of(sb.path("kept.png"));
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(st.st_uid, 4242u);
     EXPECT_EQ(st.st_gid, 4343u);
+}
+
+// A file replaced keeps its mode; a new one gets what open(O_CREAT, 0666)
+// gives under the umask, or under a folder's default ACL.
+TEST(Outputs, ModesAndAcls) {
+    Sandbox sb;
+    sb.write("in.plt", plot);
+    sb.write("kept.png", "old");
+    ASSERT_EQ(::chmod(sb.path("kept.png").c_str(), 0604), 0);
+    auto r = sb.run({"-o", "kept.png", "in.plt"}, "", {}, after("umask 077"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(stat_of(sb.path("kept.png")).st_mode & 07777, 0604u);
 
     r = sb.run({"-o", "new.pdf", "in.plt"}, "", {}, after("umask 027"));
     EXPECT_EQ(r.status, 0);
@@ -81,18 +94,23 @@ TEST(Outputs, ModesOwnersAndAcls) {
 }
 
 // A folder that refuses the temporary file is named, not the writable file
-// in it; the file keeps its contents. Run as another user (root may write
-// anywhere).
+// in it; the file keeps its contents. Root may write anywhere, so as root
+// the run is made as nobody, the file nobody's and the folder root's.
 TEST(Outputs, ReadOnlyFolderIsNamed) {
     Sandbox sb;
     ::chmod(sb.dir().c_str(), 0755);
     sb.write("in.plt", plot);
     fs::create_directories(sb.path("locked"));
     sb.write("locked/out.png", "old");
-    ASSERT_EQ(::chown(sb.path("locked/out.png").c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::chmod(sb.path("locked").c_str(), 0755), 0);
-    const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    const auto r = sb.run({"-o", "locked/out.png", "in.plt"}, "", {}, nobody);
+    std::vector<std::string> starter;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(sb.path("locked/out.png").c_str(), 65534, 65534), 0);
+        starter = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    } else {
+        ASSERT_EQ(::chmod(sb.path("locked/out.png").c_str(), 0644), 0);
+    }
+    ASSERT_EQ(::chmod(sb.path("locked").c_str(), 0555), 0);
+    const auto r = sb.run({"-o", "locked/out.png", "in.plt"}, "", {}, starter);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "plotview: locked: Permission denied\n");
     EXPECT_EQ(sb.read("locked/out.png"), "old");

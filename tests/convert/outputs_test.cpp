@@ -63,16 +63,14 @@ struct TargetCase {
     int status;
     std::string err;
     std::function<void(const Sandbox&, const e2e::Result&)> holds;
+    bool needs_root = false;  // makes another user's file or a device node
 };
 
-}  // namespace
+const std::string planted =
+    ": symlink not followed: owned by another user in a sticky world-writable directory\n";
 
-// Each kind of target: the status, the exact stderr, and what every path
-// involved holds afterwards. Nothing is ever left under a temporary name.
-TEST(Outputs, EveryKindOfTarget) {
-    const std::string planted =
-        ": symlink not followed: owned by another user in a sticky world-writable directory\n";
-    const TargetCase cases[] = {
+const std::vector<TargetCase>& target_cases() {
+    static const std::vector<TargetCase> cases = {
         {"a regular file is replaced", [](const Sandbox& sb) { sb.write("out.png", "old"); },
          {"-o", "out.png", "in.plt"}, 0, "",
          [](const Sandbox& sb, const e2e::Result&) { EXPECT_TRUE(is_png(sb.read("out.png"))); }},
@@ -106,14 +104,15 @@ TEST(Outputs, EveryKindOfTarget) {
          [](const Sandbox& sb, const e2e::Result&) {
              EXPECT_EQ(sb.read("victim.png"), "victim");
              EXPECT_TRUE(S_ISLNK(lstat_of(sb.path("shared/out.png")).st_mode));
-         }},
+         },
+         true},
         {"a planted link to a folder is refused as the output folder",
          [](const Sandbox& sb) {
              fs::create_directories(sb.path("victim"));
              plant_link(sb, "pngs", "../victim");
          },
          {"-T", "png", "-o", "shared/pngs", "in.plt", "two.plt"}, 1, "plotview: shared/pngs" + planted,
-         [](const Sandbox& sb, const e2e::Result&) { EXPECT_TRUE(fs::is_empty(sb.path("victim"))); }},
+         [](const Sandbox& sb, const e2e::Result&) { EXPECT_TRUE(fs::is_empty(sb.path("victim"))); }, true},
         {"the user's own link in a sticky folder is followed",
          [](const Sandbox& sb) {
              sb.write("mine.png", "old");
@@ -130,7 +129,8 @@ TEST(Outputs, EveryKindOfTarget) {
              const struct stat st = lstat_of(sb.path("null"));
              EXPECT_TRUE(S_ISCHR(st.st_mode));
              EXPECT_EQ(st.st_rdev, makedev(1, 3));
-         }},
+         },
+         true},
         // As /dev/stdout and /dev/fd are made, here in the sandbox: a build
         // that gets it wrong replaces these links, not the system's.
         {"a link to /proc/self/fd/1 is standard output",
@@ -195,8 +195,20 @@ TEST(Outputs, EveryKindOfTarget) {
              EXPECT_EQ(sb.read(std::string(251, 'y') + ".pdf").rfind("%PDF-", 0), 0u);
          }},
     };
-    for (const TargetCase& c : cases) {
-        SCOPED_TRACE(c.what);
+    return cases;
+}
+
+class Targets : public testing::TestWithParam<std::size_t> {};
+
+}  // namespace
+
+// Each kind of target: the status, the exact stderr, and what every path
+// involved holds afterwards. Nothing is ever left under a temporary name.
+TEST_P(Targets, EveryKindOfTarget) {
+    const TargetCase& c = target_cases()[GetParam()];
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && ::geteuid() != 0) GTEST_SKIP() << c.what << ": needs root (another user's file, a device node)";
+    {
         Sandbox sb;
         sb.write("in.plt", plot);
         sb.write("two.plt", plot + "/\nD100,100\n");
@@ -211,3 +223,5 @@ TEST(Outputs, EveryKindOfTarget) {
         EXPECT_TRUE(no_temporary_left(sb));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, Targets, testing::Range<std::size_t>(0, target_cases().size()));

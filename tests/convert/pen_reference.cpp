@@ -25,7 +25,7 @@ class CairoPages : public Pages {
 public:
     CairoPages(paper::Document* doc, const paper::PenWidths& w) : doc_(doc), widths_(w) {}
     void pen_line(const paper::PenLine& l) override { page_.lines.push_back(l); }
-    bool page(int, const snap::Indexed&) override {
+    bool page(int, const png_writer::Indexed&) override {
         doc_->pen_page(page_, widths_);
         page_.lines.clear();
         return true;

@@ -101,12 +101,15 @@ void expect_same_coverage(const Image& a, const Image& b) {
 
 std::string env_of(const Drawing& d) { return "PLOTVIEW_INKS=" + d.inks; }
 
+class PenStreamDrawing : public testing::TestWithParam<std::size_t> {};
+
 }  // namespace
 
 // Every pen-view test drawing and the examples, in each format, look as
-// cairo drew them from the whole page.
-TEST(PenStream, PicturesAsCairoDrewThem) {
-    for (const Drawing& d : drawings()) {
+// cairo drew them from the whole page: one test a drawing.
+TEST_P(PenStreamDrawing, PicturesAsCairoDrewThem) {
+    {
+        const Drawing d = drawings()[GetParam()];
         SCOPED_TRACE(d.name + " " + d.inks);
         Sandbox sb;
         const std::string file = place(sb, d);
@@ -136,6 +139,8 @@ TEST(PenStream, PicturesAsCairoDrewThem) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PenStream, PenStreamDrawing, testing::Range<std::size_t>(0, drawings().size()));
 
 // What the readers say: pdfinfo the pages and the paper and no error,
 // Ghostscript reads PDF and PS to the end without a word, and the SVG is

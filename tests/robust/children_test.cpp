@@ -190,3 +190,64 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// The copier is looked up as gcopym, then gcopym.COM, then gcopym.EXE, in
+// each PATH folder in turn: the first name that is there runs.
+struct NameCase {
+    std::string name;
+    std::vector<std::string> present;  // in the PATH folder
+    std::string runs;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class CopierName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CopierName, IsFoundWithTheProgramSuffixesInOrder) {
+    const NameCase& c = GetParam();
+    e2e::Sandbox sb;
+    fs::remove(sb.path("bin/gcopym"));
+    fs::create_directories(sb.path("abs"));
+    for (const std::string& name : c.present) {
+        sb.write("abs/" + name, "#!/bin/sh\n/usr/bin/touch \"$SANDBOX/ran-" + name + "\"\n");
+        fs::permissions(sb.path("abs/" + name), fs::perms::owner_all);
+    }
+    sb.write("plot.plt", plot);
+    const auto r = sb.run({"plot.plt"}, "ce", {"PATH=" + sb.path("abs") + ":/usr/bin:/bin"});
+    robust::expect_clean_end(r, "ce");
+    for (const std::string& name : c.present) EXPECT_EQ(sb.exists("ran-" + name), name == c.runs) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CopierName,
+    ::testing::Values(NameCase{"com_alone", {"gcopym.COM"}, "gcopym.COM"},
+                      NameCase{"exe_alone", {"gcopym.EXE"}, "gcopym.EXE"},
+                      NameCase{"plain_before_com", {"gcopym", "gcopym.COM"}, "gcopym"},
+                      NameCase{"com_before_exe", {"gcopym.COM", "gcopym.EXE"}, "gcopym.COM"}),
+    [](const auto& info) { return info.param.name; });
+
+// The copier starts under its own name, not the path it was found at.
+TEST(Copier, StartsUnderItsName) {
+    e2e::Sandbox sb;
+    fs::copy_file(ARGV_COPIER_BIN, sb.path("bin/gcopym"), fs::copy_options::overwrite_existing);
+    sb.write("plot.plt", plot);
+    robust::expect_clean_end(sb.run({"plot.plt"}, "ce"), "ce");
+    EXPECT_EQ(sb.read("argv0"), "gcopym");
+}
+
+// What plotview wrote before the copy (the prompt and the echoed key) is out
+// before the copier writes: a standard output into a file is buffered.
+TEST(Copier, StartsAfterThePromptIsOut) {
+    e2e::Sandbox sb;
+    install_copier(sb, "#!/bin/sh\nprintf COPIER\n");
+    sb.write("plot.plt", plot);
+    const auto r = sb.run({"plot.plt"}, "ce");
+    EXPECT_EQ(r.status, 0);
+    const std::size_t prompt = r.out.find("hard-copy c");
+    ASSERT_NE(prompt, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("COPIER"), prompt + std::string("hard-copy c").size()) << r.out;
+}
+
+}  // namespace

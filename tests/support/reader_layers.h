@@ -66,7 +66,7 @@ inline Seen seen_now(pv::ReadResult r, bool one_pass) {
         extended_bits(v, s.real[k]);
         s.real_double[k] = one_pass ? pv::real_value_double(k) : static_cast<double>(v);
         s.integer[k] = one_pass ? pv::int_value(k) : pv::int_value_of(pv::arg[k]);
-        extended_bits(one_pass ? pv::field_real(k) : v, s.field_real[k]);
+        extended_bits(one_pass ? pv::real_value(k) : v, s.field_real[k]);
         s.field_double[k] = one_pass ? pv::field_double(k) : static_cast<double>(v);
     }
     return s;

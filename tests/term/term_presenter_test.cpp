@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/shown.h"
+#include "host/msg.h"
 #include "term/term_choice.h"
 #include "term/terminal_query.h"
 #include "term/text_below.h"

@@ -30,7 +30,7 @@ TEST(Window, StandardErrorLinesShowForAWhile) {
     const Image screen = sb.screen_of(colour_plot);
     sb.write("bin/gcopym", "#!/bin/sh\nexit 3\n");
     sb.write("plot.plt", colour_plot);
-    xw::Run run(sb, {"plot.plt"}, x.display());
+    xw::Run run(sb, {"plot.plt"}, x.display(), {"PLOTVIEW_TIME_DIVISOR=2"});  // the note for 3 s
     const unsigned long win = keys_at_end_prompt(x, run, title, "c");
     ASSERT_NE(win, 0u);
     const std::string message = "plotview: gcopym: exited with status 3";

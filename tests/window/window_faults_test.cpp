@@ -32,6 +32,10 @@ using xw::colour_plot;
 // Ctrl-Z (or any stop) just after the start, while the window is opening,
 // and the run continued after 3 s: the window still opens. The display
 // answers only once the run has continued, so the opening is certainly
+// A display that never answers is given up on after a quarter of the usual
+// limit: these tests wait for that, and nothing in them answers later.
+const std::string quick_limit = "PLOTVIEW_TIME_DIVISOR=4";
+
 // under way during the stop.
 TEST(WindowFaults, StopWhileOpeningIsNotADeadDisplay) {
     xw::XServer x(1920, 1080);
@@ -101,7 +105,8 @@ TEST(WindowFaults, ChildrenGetTheUsersEnvironmentAfterAMuteDisplay) {
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
     xw::Run run(sb, {"plot.plt"}, mute.display(),
-                {"PLOTVIEW_PRN=|" + xw::report_pid("printer") + "; cat > \"$SANDBOX/printed\""}, pipe_fds[0]);
+                {"PLOTVIEW_PRN=|" + xw::report_pid("printer") + "; cat > \"$SANDBOX/printed\"", quick_limit},
+                pipe_fds[0]);
     ::close(pipe_fds[0]);
     const std::string line = "plotview: no window: display " + mute.display() + " did not answer\n";
     ASSERT_TRUE(xw::wait_until([&] { return run.err() == line; }, 30s)) << run.err();
@@ -136,7 +141,8 @@ TEST(WindowFaults, EndAfterAMuteDisplayLeavesTheOpenerAlone) {
     int keys[2];
     ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
     xw::Child run({"valgrind", "--tool=helgrind", "--log-file=" + sb.path("helgrind.log"), PLOTVIEW_BIN, "plot.plt"},
-                  xw::run_env(sb, mute.display(), {}), sb.dir(), keys[0], sb.path("out"), sb.path("err"));
+                  xw::run_env(sb, mute.display(), {quick_limit}), sb.dir(), keys[0], sb.path("out"),
+                  sb.path("err"));
     ::close(keys[0]);
     const std::string line = "plotview: no window: display " + mute.display() + " did not answer\n";
     ASSERT_TRUE(xw::wait_until([&] { return sb.read("err") == line; }, 60s)) << sb.read("err");

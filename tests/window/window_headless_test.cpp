@@ -102,7 +102,8 @@ TEST(Window, DisplayThatNeverAnswersGivesAHeadlessRunAfterTheLimit) {
     sb.write("plot.plt", colour_plot);
     Terminal term;
     ASSERT_GE(term.slave, 0);
-    xw::Run run(sb, {"plot.plt"}, silent.display(), {}, term.slave);
+    // A quarter of the usual limit: nothing answers later.
+    xw::Run run(sb, {"plot.plt"}, silent.display(), {"PLOTVIEW_TIME_DIVISOR=4"}, term.slave);
     const std::string line = "plotview: no window: display " + silent.display() + " did not answer\n";
     ASSERT_TRUE(xw::wait_until([&] { return run.err() == line; }, 30s)) << run.err();
     // Headless from then on: the terminal's keys alone, the copy made.

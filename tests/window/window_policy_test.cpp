@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/shown.h"
+#include "host/msg.h"
 #include "window/window_policy.h"
 
 namespace {

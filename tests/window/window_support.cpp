@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -288,13 +289,17 @@ void XServer::request_close(unsigned long window) {
 }
 
 bool XServer::key(unsigned long window, const std::vector<std::string>& keys, bool ends_run) {
-    std::vector<std::string> argv = {"xdotool", "key", "--window", std::to_string(window)};
+    // 2 ms between keys instead of xdotool's 12: the window reads every key
+    // however fast they come, and a thousand keys take 2 s, not 12.
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "2", "--window", std::to_string(window)};
     argv.insert(argv.end(), keys.begin(), keys.end());
     std::vector<std::string> env = {"DISPLAY=" + display_, "PATH=/usr/bin:/bin"};
-    const std::string log = "/tmp/xdotool-" + std::to_string(::getpid()) + ".log";
+    // Its log in the test's own temporary folder (TMPDIR), not a fixed /tmp.
+    const std::string log = (std::filesystem::temp_directory_path() /
+                             ("plotview-xdotool-" + std::to_string(::getpid()) + ".log")).string();
     Child c(argv, env, "", -1, log, log);
-    // xdotool waits 12 ms between keys: a long list takes its time, more on
-    // a loaded machine, so the deadline grows with it.
+    // A long list takes its time, more on a loaded machine, so the deadline
+    // grows with it.
     const int status = c.wait(std::chrono::seconds(20) + keys.size() * std::chrono::milliseconds(50));
     if (status != 0 && !ends_run) {
         std::FILE* f = std::fopen(log.c_str(), "r");

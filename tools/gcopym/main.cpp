@@ -13,7 +13,7 @@
 #include <string>
 
 #include "host/printer.h"
-#include "host/shown.h"
+#include "host/msg.h"
 #include "paper/document.h"
 #include "paper/inks.h"
 #include "screen_png.h"

@@ -299,8 +299,6 @@ double real_value_double(int k) {
     return n.ok ? short_double(n) : static_cast<double>(real_value_of(arg[k]));
 }
 
-long double field_real(int k) { return real_value(k); }
-
 double field_double(int k) { return fields.known[k] ? fields.value[k] : real_value_double(k); }
 
 void forget_field_numbers() { std::memset(fields.known, 0, sizeof fields.known); }

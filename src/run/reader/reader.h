@@ -21,6 +21,8 @@ extern signed char comand;
 extern char arg[n_slots][slot_size];
 extern std::int16_t n_arg;
 
+// The plain split of the line in a (reader_split.cpp, built for the tests
+// and benchmarks only): the command byte, then the argument slots and count.
 void get_cmd();
 std::int16_t get_arg();
 
@@ -36,11 +38,10 @@ long double real_value(int k);
 double real_value_double(int k);
 inline std::int16_t int_value(int k) { return int_value_of(arg[k]); }
 
-// The value of slot k as the handlers read it: the number the one-pass
-// reader converted where it found the field, when the field starts with a
-// short number, and otherwise the conversion of the slot's text. Equal to
-// real_value and real_value_double of the slot in every case.
-long double field_real(int k);
+// The value of slot k rounded to a double as the handlers read it: the
+// number the one-pass reader converted where it found the field, when the
+// field starts with a short number, and otherwise the conversion of the
+// slot's text. Equal to real_value_double of the slot in every case.
 double field_double(int k);
 // Forgets the numbers the one-pass reader converted (the plain split and a
 // reset write slots without them).

@@ -4,15 +4,35 @@
 #include "run/reader/reader_source.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "run/reader/reader.h"
 
 namespace pv {
 
-Source src;
+namespace {
+unsigned char program_buffer[Source::buffer_size];
+}  // namespace
+
+Source src{.buf = program_buffer};
+
+// A caller's refill: its bytes into the window, or the end, or an error.
+bool refill_from_caller() {
+    const long n = src.refill(src.refill_context, src.buf, Source::buffer_size);
+    if (n <= 0) {
+        if (n < 0) src.error = EIO;
+        else src.at_end = true;
+        return false;
+    }
+    src.pos = src.buf;
+    src.end = src.buf + (static_cast<std::size_t>(n) < Source::buffer_size
+                             ? static_cast<std::size_t>(n) : Source::buffer_size);
+    return true;
+}
 
 bool refill() {
     if (src.at_end || src.error) return false;
+    if (src.refill) return refill_from_caller();
     if (!src.f) {
         if (src.mem_left == 0) {
             src.at_end = true;
@@ -38,6 +58,8 @@ bool refill() {
 
 void open_source(std::FILE* f) {
     src.f = f;
+    src.refill = nullptr;
+    src.refill_context = nullptr;
     src.mem = nullptr;
     src.mem_left = 0;
     src.pos = src.end = nullptr;
@@ -51,6 +73,27 @@ void open_source(const unsigned char* data, std::size_t n) {
     src.mem_left = n;
 }
 
+void open_source(Refill refill, void* context) {
+    open_source(nullptr);
+    src.refill = refill;
+    src.refill_context = context;
+}
+
 int read_error() { return src.error; }
+
+void fresh_reader_state(ReaderState& state, unsigned char* buffer) {
+    state = ReaderState{};
+    state.source.buf = buffer;
+}
+
+void swap_reader_state(ReaderState& other) {
+    std::swap(src, other.source);
+    std::swap(a, other.line);
+    std::swap(comand, other.command);
+    std::swap(arg, other.slots);
+    std::swap(n_arg, other.count);
+    forget_field_numbers();
+    forget_pair_layout();
+}
 
 }  // namespace pv
