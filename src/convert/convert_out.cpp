@@ -29,7 +29,7 @@ std::string title_of_stream(const Options& o) {
     const std::string& first = o.files[0];
     std::string title = first == "-" ? std::string("standard input") : base_of(first);
     if (o.files.size() > 1)
-        title += " and " + std::to_string(o.files.size() - 1) + (o.files.size() == 2 ? " other" : " others");
+        title.append(" and ").append(std::to_string(o.files.size() - 1)).append(o.files.size() == 2 ? " other" : " others");
     return title;
 }
 

@@ -70,7 +70,7 @@ std::string progress_text(const Progress& p, long long at, int width) {
         name = msg::shown(p.name);
         // A file that grows while it is read is done at its size when read.
         const long long percent = at <= 0 || p.size <= 0 ? 0 : at >= p.size ? 100 : at * 100 / p.size;
-        tail = " " + std::to_string(percent) + "%";
+        tail.append(" ").append(std::to_string(percent)).append("%");
     }
     // The last column is left free: a line that fills it makes some
     // terminals wrap, and the next clearing would miss the row above.
