@@ -12,7 +12,8 @@ tools/require-packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev l
   libcairo2-dev poppler-utils librsvg2-bin hyperfine hp2xx time man-db python3 valgrind cups \
   cups-daemon cups-client cups-core-drivers cups-filters-core-drivers printer-driver-cups-pdf \
   util-linux dpkg-dev lintian file python3-debian bash-completion pkg-config gzip \
-  libchafa0 libchafa-dev libsixel-bin tmux xterm kitty netpbm tzdata
+  libchafa0 libchafa-dev libsixel-bin tmux xterm kitty netpbm openssh-server openssh-client \
+  parallel rsync tzdata
 # PLOTVIEW_JOBS caps the parallel jobs on a shared machine (default: all cores).
 jobs="${PLOTVIEW_JOBS:-$(nproc)}"
 

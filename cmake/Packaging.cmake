@@ -7,13 +7,18 @@ set(CPACK_PACKAGE_VENDOR "the plotview developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "previewer for pen-plotter command files")
 set(CPACK_PACKAGE_DESCRIPTION
   "plotview shows pen-plotter command files on a 640 x 400, eight-colour screen,\n"
-  "exactly as a personal computer of the 1980s drew them, in a window (SDL2) or\n"
-  "in memory, and puts that screen on paper through its screen copier gcopym.\n"
-  "Its convert mode writes PNG, PDF, PostScript or SVG without a window.")
+  "exactly as a personal computer of the 1980s drew them: in a window (SDL2), or\n"
+  "as a picture in the terminal itself, also over SSH (sixel, kitty or iTerm2\n"
+  "images, or coloured Unicode symbols), and puts that screen on paper through\n"
+  "its screen copier gcopym. Its convert mode writes PNG, PDF, PostScript, SVG\n"
+  "or sixel without a window.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(PLOTVIEW_PACKAGE_MAINTAINER "plotview developers <plotview@example.org>"
     CACHE STRING "The Maintainer field of the Debian package (name <address>)")
 set(CPACK_PACKAGE_CONTACT "${PLOTVIEW_PACKAGE_MAINTAINER}")
+set(PLOTVIEW_HOMEPAGE "https://plotview.example.org/"
+    CACHE STRING "The Homepage field of the Debian package: where the project lives")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PLOTVIEW_HOMEPAGE}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Stripped as dh_strip does, by the stage script below.
 

@@ -240,7 +240,10 @@ TEST(Settings, PitchAndSpeedHaveNoEffect) {
         fresh::run(fixtures::random_plot(seed, 60));
         for (const signed char command : {'B', 'T'}) {
             std::string line(1, static_cast<char>(command));
-            for (int f = 0, n = text.pick(5); f < n; ++f) line.append(f ? "," : "").append(text.number());
+            for (int f = 0, n = text.pick(5); f < n; ++f) {
+                if (f) line += ',';
+                line += text.number();
+            }
             static std::string source;
             source = line + "\n";
             pv::open_source(reinterpret_cast<const unsigned char*>(source.data()), source.size());

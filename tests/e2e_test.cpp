@@ -174,13 +174,45 @@ TEST(Run, EmptyFileAndUnknownCommandsShowOnlyTheFrame) {
     }
 }
 
-TEST(Run, OnlyTheFirstArgumentIsTheFile) {
+// Several files are shown in turn, each from a fresh start: what the first
+// leaves (pen place, colour, text size and direction, an unfinished line) is
+// not seen by the next, whose screen is the one it shows alone. A file that
+// cannot be opened gives its lines and the run goes on; the status is the
+// worst of the files'.
+TEST(Run, SeveralFilesAreShownInTurnEachFromAFreshStart) {
     Sandbox sb;
-    sb.write("plot.plt", "M1000,1000\nD1000,1000\n");
-    const auto r = sb.run({"plot.plt", "missing.plt", "--help"}, "ce");
-    EXPECT_EQ(r.status, 0);
-    ASSERT_EQ(sb.shot_count(), 1);
-    EXPECT_EQ(sb.shot(0).at(245, 179), yellow);  // (1000, 1000)
+    const std::string second = "I200,100\nPAB\nD300,300,\n";
+    const e2e::Image alone = sb.screen_of(second);
+    sb.write("first.plt", "J3\nM1000,1000\nS9\nQ1\nD1200,1200\nPXY\n/\nJ5\nM1500,400\nD1600,");
+    sb.write("second.plt", second);
+    // A last line without its line feed and fields takes the earlier line's:
+    // in a file of its own, there are none.
+    sb.write("third.plt", "D");
+    const auto r = sb.run({"first.plt", "missing.plt", "second.plt", "third.plt", "missing.plt"},
+                          "\rcecece");
+    EXPECT_EQ(r.status, 1);
+    const std::string missing = "Cannot open file (missing.plt).\n";
+    EXPECT_EQ(r.out, page_prompt + "\r\x1b[2J" + end_prompt + "ce" + missing + end_prompt + "ce" +
+                         end_prompt + "ce" + missing);
+    const std::string why = "plotview: missing.plt: No such file or directory\n";
+    EXPECT_EQ(r.err, why + why);
+    ASSERT_EQ(sb.shot_count(), 4);  // screen_of's, then one for each file shown
+    EXPECT_EQ(sb.shot(2).at(245, 179), black);  // nothing of the first file's (1000, 1000)
+    EXPECT_TRUE(sb.shot(2).rgb == alone.rgb);
+    EXPECT_FALSE(sb.shot(1).rgb == alone.rgb);
+    EXPECT_TRUE(frame_only(sb.shot(3)));
+}
+
+// The status is the worst of the files': a hard copy that failed (2) is
+// worse than a file that could not be opened (1), whichever came first.
+TEST(Run, SeveralFilesEndWithTheWorstStatus) {
+    Sandbox sb;
+    sb.write("plot.plt", "D100,100\n");
+    std::filesystem::remove(sb.path("bin/gcopym"));  // no copier: the hard copy fails
+    EXPECT_EQ(sb.run({"plot.plt", "missing.plt"}, "cee").status, 2);
+    EXPECT_EQ(sb.run({"missing.plt", "plot.plt"}, "cee").status, 2);
+    EXPECT_EQ(sb.run({"missing.plt", "plot.plt"}, "e").status, 1);
+    EXPECT_EQ(sb.run({"plot.plt", "plot.plt"}, "ee").status, 0);
 }
 
 TEST(Run, LastLineWithoutLineFeedRuns) {

@@ -125,7 +125,7 @@ TEST(HardCopy, ClosingTheViewerStopsTheCopier) {
     }
     fresh::start();
     present::set_presenter(&closes_once_copier_runs);
-    pv::hard_copy();
+    pv::hard_copy("plot.plt");
     const bool closed = present::viewer_closed();
     present::set_presenter(nullptr);
     fresh::start();

@@ -72,6 +72,15 @@ void outtextxy(int x, int y, const char* text);
 
 TextSettings gettextsettings();
 
+// The box text takes on the screen, in pixels of the text's own frame (u
+// along the text, v down across it): its size, and its top-left pixel
+// relative to the point's pixel as the justification places it (see
+// text_draw.cpp). Width 0: the text takes no room and draws nothing.
+struct TextBox { std::int64_t width, height, left, top; };
+TextBox text_box(const TextSettings& style, const char* text);
+// The stroked face's font units per pixel, along and across the text.
+constexpr int stroke_units_per_pixel = 3;
+
 // Counts drawing calls (lines, clears and text drawings); a viewer compares
 // it with the count it last showed to tell whether the screen has changed.
 // Every 1024th call gives the observer its turn.

@@ -35,7 +35,7 @@ TextSettings settings{0, 0, 1, 0, 2};  // as State{}.text
 
 // The stroked face is drawn at a third of its units: capitals 21 units tall
 // give 8 pixel rows, an "A" advances 6 columns.
-constexpr std::int64_t stroke_den = 3;
+constexpr std::int64_t stroke_den = stroke_units_per_pixel;
 
 constexpr std::int64_t floor_div(std::int64_t n, std::int64_t d) {  // d > 0
     return n >= 0 ? n / d : -((-n + d - 1) / d);
@@ -67,21 +67,29 @@ struct Frame {
     }
 };
 
-Frame place(int x, int y, std::int64_t box_w, std::int64_t box_h) {
-    std::int64_t bu = 0, bv = 0;  // box's top-left relative to the point, text frame
-    if (settings.horiz == 1) bu = -(box_w / 2);
-    else if (settings.horiz == 2) bu = -(box_w - 1);
-    if (settings.vert == 1) bv = -(box_h / 2);
-    else if (settings.vert == 0) bv = -(box_h - 1);
-    if (settings.direction == 1) return Frame{x + bv, y - bu, 0, -1, 1, 0};
-    return Frame{x + bu, y + bv, 1, 0, 0, 1};
+Frame place(int x, int y, const TextBox& box) {
+    if (settings.direction == 1) return Frame{x + box.top, y - box.left, 0, -1, 1, 0};
+    return Frame{x + box.left, y + box.top, 1, 0, 0, 1};
+}
+
+std::int64_t text_bytes(const unsigned char* text) {
+    std::int64_t n = 0;
+    for (const unsigned char* p = text; *p; ++p) n += is_text(*p);
+    return n;
+}
+
+std::int64_t stroke_units(const unsigned char* text) {
+    std::int64_t units = 0;
+    for (const unsigned char* p = text; *p; ++p)
+        if (is_text(*p)) units += font::stroke_glyphs[*p - font::stroke_first].advance;
+    return units;
 }
 
 void draw_bitmap(int x, int y, const unsigned char* text) {
-    std::int64_t n = 0;
-    for (const unsigned char* p = text; *p; ++p) n += is_text(*p);
+    const TextBox box = text_box(settings, reinterpret_cast<const char*>(text));
+    const std::int64_t n = box.width / font::bitmap_width;
     if (n == 0) return;
-    const Frame f = place(x, y, n * font::bitmap_width, font::bitmap_height);
+    const Frame f = place(x, y, box);
     if (!f.visible(0, n * font::bitmap_width - 1, 0, font::bitmap_height - 1)) return;
     count_draw();  // one drawing call, like a line
     const std::uint8_t c = static_cast<std::uint8_t>(getcolor() & 7);
@@ -106,12 +114,10 @@ void draw_bitmap(int x, int y, const unsigned char* text) {
 }
 
 void draw_stroked(int x, int y, const unsigned char* text) {
-    std::int64_t units = 0;
-    for (const unsigned char* p = text; *p; ++p)
-        if (is_text(*p)) units += font::stroke_glyphs[*p - font::stroke_first].advance;
-    const std::int64_t box_w = stroke_px(units);
-    if (box_w <= 0) return;
-    const Frame f = place(x, y, box_w, stroke_box_rows);
+    const TextBox box = text_box(settings, reinterpret_cast<const char*>(text));
+    if (box.width <= 0) return;
+    const std::int64_t units = stroke_units(text);
+    const Frame f = place(x, y, box);
     // v of a font y: the baseline lies on the box's bottom row.
     const std::int64_t base = stroke_box_rows - 1;
     if (!f.visible(stroke_px(font::stroke_min_x), stroke_px(units + font::stroke_max_x),
@@ -161,6 +167,19 @@ void settextjustify(int horiz, int vert) {
 }
 
 TextSettings gettextsettings() { return settings; }
+
+TextBox text_box(const TextSettings& style, const char* text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text ? text : "");
+    TextBox box{0, 0, 0, 0};
+    if (style.font == 2) box.width = stroke_px(stroke_units(bytes)), box.height = stroke_box_rows;
+    else box.width = text_bytes(bytes) * font::bitmap_width, box.height = font::bitmap_height;
+    if (box.width <= 0) return TextBox{0, box.height, 0, 0};
+    if (style.horiz == 1) box.left = -(box.width / 2);
+    else if (style.horiz == 2) box.left = -(box.width - 1);
+    if (style.vert == 1) box.top = -(box.height / 2);
+    else if (style.vert == 0) box.top = -(box.height - 1);
+    return box;
+}
 
 // Font 2 is the stroked face; every other font number draws the bitmap face.
 // Direction 1 reads upward, every other value left to right. Horizontal

@@ -3,6 +3,7 @@
 // Relies on POSIX termios and poll; limits: a name line of PATH_MAX bytes.
 #include "host/console.h"
 
+#include "host/key_echo.h"
 #include "host/signals.h"
 
 #include <fcntl.h>
@@ -39,6 +40,7 @@ struct Console {
     std::size_t keys_ahead_read = 0;
     int status_at_end = 0;       // the status of a run that ends well
     bool no_teardown = false;    // end through _exit (a thread is inside a library)
+    KeyEcho echo;                // the keys a terminal is shown
 } st;
 
 // At a normal end typed-ahead input is kept for the shell (TCSADRAIN); a
@@ -301,10 +303,12 @@ int getch() {
     }
 }
 
+// On a terminal only the printable keys are echoed (an arrow key's sequence
+// would move the cursor); into a pipe or a file every key is.
 int getche() {
     const int k = getch();
     const char c = static_cast<char>(k);
-    write(&c, 1);
+    if (st.echo.shown(k) || !isatty(STDOUT_FILENO)) write(&c, 1);
     return k;
 }
 

@@ -109,6 +109,12 @@ bool open(Device* d, std::string* why) {
     return open_path(d, device, implicit, why);
 }
 
+std::string where(const Device& d) {
+    if (d.pid >= 0) return "sent to " + d.name;
+    // A name without a folder is in the current one: said so, as a path.
+    return "written to " + (d.name.find('/') == std::string::npos ? "./" + d.name : d.name);
+}
+
 void write(Device* d, const char* bytes, std::size_t n) {
     int err = 0;
     if (d->fd < 0 || d->err != 0 || write_all(d->fd, bytes, n, &err, &d->written)) return;

@@ -24,6 +24,10 @@ struct Device {
 // kernel's protected-symlink rule. False with "DEVICE: reason" in *why.
 bool open(Device* d, std::string* why);
 
+// Where an open device's bytes go, for a message: "written to ./PRN",
+// "written to /dev/usb/lp0", "sent to |lp".
+std::string where(const Device& d);
+
 // Writes all bytes; a failure is kept for close.
 void write(Device* d, const char* bytes, std::size_t n);
 

@@ -1,9 +1,9 @@
 // cairo loaded at run time: opens libcairo by its run-time name and looks up
-// each function the page layout needs. Relies on dlopen/dlsym (POSIX);
+// each function the page layout needs. Relies on host/dynlib (dlopen);
 // limits: the library stays loaded to the end of the process.
 #include "paper/cairo_api.h"
 
-#include <dlfcn.h>
+#include <iterator>
 
 #include "host/dynlib.h"
 
@@ -11,9 +11,7 @@ namespace paper::cairo {
 
 namespace {
 
-constexpr const char* library = "libcairo.so.2";
-
-using dynlib::resolve;
+constexpr dynlib::Library library{"libcairo.so.2", "libcairo2", "cairo 1.16 or later"};
 
 struct Loaded {
     Api api;
@@ -23,20 +21,10 @@ struct Loaded {
 
 Loaded try_load() {
     Loaded l;
-    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* e = dlerror();
-        l.why = e ? e : library;
-        return l;
-    }
-#define PLOTVIEW_CAIRO_RESOLVE(name)                                        \
-    if (!resolve(handle, "cairo_" #name, &l.api.name)) {                   \
-        l.why = std::string(library) + " lacks cairo_" #name " (cairo 1.16 or later is needed)"; \
-        return l;                                                          \
-    }
-    PLOTVIEW_CAIRO_FUNCTIONS(PLOTVIEW_CAIRO_RESOLVE)
-#undef PLOTVIEW_CAIRO_RESOLVE
-    l.ok = true;
+#define PLOTVIEW_CAIRO_SYMBOL(name) dynlib::symbol("cairo_" #name, &l.api.name),
+    const dynlib::Symbol symbols[] = {PLOTVIEW_CAIRO_FUNCTIONS(PLOTVIEW_CAIRO_SYMBOL)};
+#undef PLOTVIEW_CAIRO_SYMBOL
+    l.ok = dynlib::open(library, symbols, std::size(symbols), &l.why) != nullptr;
     return l;
 }
 

@@ -17,19 +17,17 @@ struct PenPage {
 };
 
 // How text is set, in the graphics layer's terms: font 2 the small stroked
-// face, any other the bitmap face (drawn here with the stroked face at the
-// bitmap face's height); direction 1 reads upward; horizontal 0 left,
-// 1 centre, 2 right; vertical 0 bottom, 1 centre, 2 top.
+// face, any other the bitmap face (drawn here with the stroked face, each
+// character in its cell, as tall as the bitmap face's capitals); direction 1
+// reads upward; horizontal 0 left, 1 centre, 2 right; vertical 0 bottom,
+// 1 centre, 2 top.
 struct TextStyle {
     int font, direction, horiz, vert;
 };
 
-// Height in plot units of the screen's text box: 16 rows for the bitmap
-// face, 8 for the stroked face (capitals to baseline).
-double text_box_height(int font);
-
 // Hands the strokes of text (bytes 0x20..0x7F; others take no room) at the
-// plot point (x, y) to emit, in drawing order. Non-finite points draw nothing.
+// plot point (x, y) to emit, in drawing order, in the box the screen's text
+// takes there (gfx::text_box), each screen pixel the plot units it covers. Non-finite points draw nothing.
 using LineOut = void (*)(void* ctx, const PenLine& line);
 void text_lines(double x, double y, const char* text, const TextStyle& style,
                 std::uint8_t colour, LineOut emit, void* ctx);

@@ -12,6 +12,7 @@ namespace {
 struct Hub {
     const Presenter* presenter = nullptr;
     bool closed = false;  // the presenter's viewer has been closed
+    int page = 1;         // of the file named by the caption
 } hub;
 
 void started() {
@@ -29,7 +30,13 @@ void set_presenter(const Presenter* presenter) {
 }
 
 void set_caption(const char* name) {
+    hub.page = 1;
     if (hub.presenter) hub.presenter->caption(name);
+}
+
+void next_page() {
+    ++hub.page;
+    if (hub.presenter && hub.presenter->page) hub.presenter->page(hub.page);
 }
 
 bool viewer_closed() { return hub.closed; }

@@ -25,6 +25,8 @@ struct Presenter {
     // True while a viewer of its own shows the screen and takes keys (a
     // window), so that the terminal is not the one the user looks at. May be null.
     bool (*shows)() = nullptr;
+    // The page of the named file now drawn (1 from its caption on). May be null.
+    void (*page)(int number) = nullptr;
 };
 void set_presenter(const Presenter* presenter);
 
@@ -36,8 +38,12 @@ void settle();
 // shown; "" without a presenter or a reason.
 const char* why_not_shown();
 
-// Names what is shown, for the presenter.
+// Names what is shown, for the presenter: a command file, from its first
+// page on.
 void set_caption(const char* name);
+
+// The next page of the file named is being drawn (after a page break).
+void next_page();
 
 // The presenter's turn (also given by the renderer every 1024th drawing
 // call): once its viewer is closed, the engine is asked to stop drawing.

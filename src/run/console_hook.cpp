@@ -17,6 +17,7 @@ void page_wait() {
     present::settle();  // the page is complete: the presenter shows it now
     while (con::getche() != 13) {
     }
+    present::next_page();
     con::write("\x1b[2J");
 }
 

@@ -1,6 +1,8 @@
-// Hard copy: opens the printer device, hands it and a snapshot of the screen
-// to the screen-copy program "gcopym", waits for it (the copier has the
-// terminal, the viewer keeps its turns), then ejects the page with CR and FF.
+// Hard copy: opens the printer device, hands it, a snapshot of the screen and
+// the plot file's name (the page's title) to the screen-copy program
+// "gcopym", waits for it (the copier has the terminal, the viewer keeps its
+// turns), then ejects the page with CR and FF and, on a terminal, says where
+// the copy went.
 #include <cstdio>
 #include <string>
 
@@ -29,7 +31,14 @@ bool viewer_turn() {
     return !present::viewer_closed();
 }
 
-CopierRun run_copier(int printer_fd) {
+// The page's title: the plot file's name without its folders.
+std::string title_of(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    return base.empty() ? "plotview screen copy" : base;
+}
+
+CopierRun run_copier(int printer_fd, const std::string& name) {
     CopierRun run;
     const std::string copier = proc::find_on_path("gcopym");
     if (copier.empty()) {
@@ -48,8 +57,9 @@ CopierRun run_copier(int printer_fd) {
     std::fflush(stderr);
     const std::string shot_env = "PLOTVIEW_SCREEN=" + shot;
     const std::string fd_env = "PLOTVIEW_PRN_FD=" + std::to_string(printer_fd);
+    const std::string title_env = "PLOTVIEW_TITLE=" + title_of(name);
     proc::Child child;
-    child.extra_env = {shot_env.c_str(), fd_env.c_str()};
+    child.extra_env = {shot_env.c_str(), fd_env.c_str(), title_env.c_str()};
     child.pass_fd = printer_fd;
     // Keys from a pipe or file are plotview's, not the copier's.
     child.stdin_from_null = !con::keys_on_terminal();
@@ -70,7 +80,7 @@ CopierRun run_copier(int printer_fd) {
 
 }  // namespace
 
-bool hard_copy() {
+bool hard_copy(const std::string& name) {
     std::string why;
     prn::Device device;
     if (!prn::open(&device, &why)) {
@@ -78,7 +88,8 @@ bool hard_copy() {
         std::fprintf(stderr, "plotview: printer %s\n", why.c_str());
         return false;
     }
-    const CopierRun copy = run_copier(device.fd);
+    const CopierRun copy = run_copier(device.fd, name);
+    const std::string went = prn::where(device);
     device.shared = copy.ran;  // the copier may have written into it too
     if (copy.stopped) {  // the viewer was closed: the run ends, no page is ejected
         prn::close(&device, &why);
@@ -93,7 +104,14 @@ bool hard_copy() {
     if (!copy.fault.empty() && (printed || !copy.ran))
         std::fprintf(stderr, "plotview: %s\n", copy.fault.c_str());
     if (!printed) std::fprintf(stderr, "plotview: printer %s\n", why.c_str());
-    return printed && copy.fault.empty() && !copy.said;
+    const bool done = printed && copy.fault.empty() && !copy.said;
+    // Someone at the terminal sees where the page went; a script's log does
+    // not gain a line for every copy.
+    if (done && con::errors_to_terminal()) {
+        con::flush();
+        std::fprintf(stderr, "\nplotview: hard copy %s\n", went.c_str());
+    }
+    return done;
 }
 
 }  // namespace pv

@@ -11,16 +11,18 @@
 namespace pv {
 
 const char usage_line[] =
-    "usage: plotview [FILE] | plotview -o OUT [-T FORMAT] [OPTION]... FILE... (see --help)\n";
+    "usage: plotview [FILE]... | plotview -o OUT [-T FORMAT] [OPTION]... FILE... (see --help)\n";
 
 const char help_text[] =
-    "usage: plotview [FILE]\n"
+    "usage: plotview [FILE]...\n"
     "       plotview -o OUT [-T FORMAT] [--pen] [--paper SIZE] [OPTION]... FILE...\n"
     "Shows a pen-plotter command file on a 640 x 400 screen, or converts plot files\n"
     "to PNG, PDF, PostScript, SVG or sixel without a window, keys or prompts.\n"
     "\n"
     "Shown: without FILE the name is asked for. At the end: e exits, c makes a hard copy.\n"
-    "  Exit status: 1 when FILE cannot be opened, 2 when a hard copy failed.\n"
+    "  Several FILEs are shown in turn, each from a fresh start; e goes on to the next.\n"
+    "  Exit status: 1 when FILE cannot be opened, 2 when a hard copy failed (the worst\n"
+    "  of the FILEs).\n"
     "\n"
     "Convert mode:\n"
     "  -o, --output=OUT   write to OUT; - is standard output (one stream)\n"
@@ -212,8 +214,8 @@ bool apply(Options* o, const std::string& name, const char* value, std::string* 
     return true;
 }
 
-// Reads the arguments; with first_only, stops after the first file operand.
-Options parse(int argc, char** argv, bool first_only) {
+// Reads the arguments: options and file operands in any order.
+Options parse(int argc, char** argv) {
     Options o;
     bool help = false, version = false, options_done = false;
     std::string why;
@@ -221,7 +223,6 @@ Options parse(int argc, char** argv, bool first_only) {
         const std::string arg = argv[i];
         if (options_done || arg.size() < 2 || arg[0] != '-') {
             o.files.push_back(arg);  // a lone "-" is a file too
-            if (first_only) break;
             continue;
         }
         if (arg == "--") {
@@ -294,13 +295,8 @@ bool page_selected(const std::vector<Options::PageRange>& pages, int n) {
     return false;
 }
 
-// With -o anywhere the whole line is read; without it the run reads only up
-// to its file, as it always has: further arguments are ignored.
-Options parse_options(int argc, char** argv) {
-    bool convert = false;
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
-        convert |= std::strncmp(argv[i], "-o", 2) == 0 || std::strncmp(argv[i], "--o", 3) == 0;
-    return parse(argc, argv, !convert);
-}
+// The whole line is read, in the convert mode and when shown: the viewer
+// shows every FILE in turn.
+Options parse_options(int argc, char** argv) { return parse(argc, argv); }
 
 }  // namespace pv

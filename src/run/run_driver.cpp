@@ -1,7 +1,10 @@
-// The run driver: file choice, the main loop, the end-of-run prompt.
+// The run driver: file choice, the main loop for each file in turn, the
+// end-of-run prompt. Relies on the console, the presenter hub and the engine;
+// limits: a second "-" finds standard input at its end.
 #include "run/run_driver.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,11 +14,13 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/command_file.h"
 #include "host/console.h"
 #include "host/msg.h"
 #include "host/signals.h"
+#include "commands/plot_state.h"
 #include "gfx/graphics.h"
 #include "present/presenter.h"
 #include "run/console_hook.h"
@@ -31,6 +36,22 @@ namespace pv {
 
 namespace {
 
+// The viewer's run over its files.
+struct ViewerRun {
+    int worst = 0;                 // the worst status of the files so far
+    bool keys_open = false;        // the keys are set up (on the first file opened)
+    std::FILE* piped = nullptr;    // "-": standard input, taken before the keys move
+    int piped_error = 0;           // why "-" could not be taken
+} vr;
+
+// A file's status joins the run's: the run ends with the worst of them,
+// wherever it ends.
+void worsen(int status) {
+    if (status <= vr.worst) return;
+    vr.worst = status;
+    con::set_status_at_end(status);
+}
+
 // A run headless on purpose (a test, a script) says nothing about the window.
 bool headless_by_request() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -43,10 +64,15 @@ bool headless_by_request() {
 // line of its own, and names the file as the shell would take it. A window
 // that was lost has said so already.
 void tell_no_window(const std::string& name) {
+    // ssh without -t: the picture needs a terminal, and -t gives one.
+    const char* ssh = std::getenv("SSH_CONNECTION");
+    const bool ssh_without_terminal = ssh && *ssh && !con::output_is_terminal();
     if (present::viewer_shows() || present::viewer_gone() || headless_by_request() ||
-        !con::output_is_terminal())
+        (!con::output_is_terminal() && !ssh_without_terminal))
         return;
-    const char* why = present::why_not_shown();
+    const char* why = ssh_without_terminal
+                          ? "and standard output is no terminal (use ssh -t to see it in the terminal)"
+                          : present::why_not_shown();
     if (!why) return;
     con::flush();
     const std::string file = msg::shell_word(name);
@@ -68,6 +94,64 @@ int cannot_open(const std::string& name, const std::string& reason) {
     return 1;
 }
 
+// The command file cannot come from the keyboard: with the terminal as
+// standard input the run would wait for an end the keys cannot give.
+bool typed_file_refused(const std::vector<std::string>& names) {
+    if (std::find(names.begin(), names.end(), "-") == names.end() || !isatty(STDIN_FILENO))
+        return false;
+    std::fprintf(stderr,
+                 "plotview: -: the plot file cannot be typed at the keyboard; give a FILE, or pipe it in\n");
+    return true;
+}
+
+// Standard input as the command file "-": taken before the keys move to the
+// terminal, so that no file before it reads its keys from the plot data.
+void take_piped(const std::vector<std::string>& names) {
+    if (std::find(names.begin(), names.end(), "-") == names.end()) return;
+    vr.piped = cfile::open("-", &vr.piped_error);
+    con::keys_from_terminal();  // the keys cannot come from the file
+}
+
+// One file from a fresh start: the plot state and the reader as at the
+// start, a new screen, the file drawn, the end-of-run prompt. A file that
+// cannot be opened says so, and the run goes on.
+void view_file(const std::string& name) {
+    int err = 0;
+    std::FILE* f = nullptr;
+    if (name == "-") {
+        // A second "-" finds standard input read: it is an empty file.
+        f = vr.piped ? vr.piped : vr.piped_error ? nullptr : std::fopen("/dev/null", "rbe");
+        err = vr.piped_error ? vr.piped_error : errno;
+        vr.piped = nullptr;
+    } else {
+        f = cfile::open(name, &err);
+    }
+    if (!f) {
+        worsen(cannot_open(name, std::strerror(err)));
+        return;
+    }
+    if (!vr.keys_open) con::open_keys();
+    vr.keys_open = true;
+    present::set_caption(name.c_str());  // the window title names the file
+    reset_reader();
+    ps = initial_plot_state;
+    if (!init_graph()) {
+        std::fclose(f);
+        con::end_run(1);
+    }
+    open_source(f);
+    // Lines that draw nothing still give the presenter its turn now and then,
+    // so that a window is answered (and can end the run) while they are read.
+    const bool complete = run_lines(present::turn);
+    err = read_error();
+    std::fclose(f);
+    if (present::viewer_closed()) con::end_run(0);  // the window was closed while drawing
+    if (!complete)
+        std::fprintf(stderr, "plotview: %s: read error: %s\n", msg::shown(name).c_str(),
+                     std::strerror(err));
+    end_prompt(name);
+}
+
 }  // namespace
 
 void end_prompt(const std::string& name) {
@@ -78,7 +162,7 @@ void end_prompt(const std::string& name) {
         const int key = con::getche();
         if (key == 'e') return;
         if (key == 'c') {
-            if (!hard_copy()) con::set_status_at_end(2);
+            if (!hard_copy(name)) worsen(2);
             if (present::viewer_closed()) return;  // closed while the copier ran
         }
     }
@@ -104,38 +188,20 @@ int run_main(int argc, char** argv) {
         case Options::Action::run:
             break;
     }
-    std::string name;
-    if (o.files.empty()) {
+    std::vector<std::string> names = o.files;
+    if (names.empty()) {
         con::write("\n  Input File Name : ");
         std::string refused;
-        name = con::read_word(&refused);
+        const std::string name = con::read_word(&refused);
         if (!refused.empty()) return cannot_open(name, refused);
-    } else {
-        name = o.files[0];  // further files are not read
+        names.push_back(name);
     }
-
-    int err = 0;
-    std::FILE* f = cfile::open(name, &err);
-    if (!f) return cannot_open(name, std::strerror(err));
-    if (name == "-") con::keys_from_terminal();  // the keys cannot come from the file
-    con::open_keys();
-    present::set_caption(name.c_str());  // the window title names the file
-    if (!init_graph()) {
-        std::fclose(f);
-        con::end_run(1);
-    }
-    open_source(f);
-    // Lines that draw nothing still give the presenter its turn now and then,
-    // so that a window is answered (and can end the run) while they are read.
-    const bool complete = run_lines(present::turn);
-    err = read_error();
-    std::fclose(f);
-    if (present::viewer_closed()) con::end_run(0);  // the window was closed while drawing
-    if (!complete)
-        std::fprintf(stderr, "plotview: %s: read error: %s\n", msg::shown(name).c_str(),
-                     std::strerror(err));
-    end_prompt(name);
-    con::end_run(0);
+    if (typed_file_refused(names)) return 2;
+    take_piped(names);
+    for (const std::string& name : names) view_file(name);
+    if (vr.piped) std::fclose(vr.piped);
+    if (!vr.keys_open) return vr.worst;  // no file was opened: nothing to end
+    con::end_run(vr.worst);
 }
 
 }  // namespace pv

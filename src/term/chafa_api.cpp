@@ -1,17 +1,15 @@
 // chafa loaded at run time: opens libchafa by its run-time name and looks up
-// each function the sixel encoder needs. Relies on dlopen/dlsym (POSIX);
+// each function the sixel encoder needs. Relies on host/dynlib (dlopen);
 // limits: the library stays loaded to the end of the process.
 #include "term/chafa_api.h"
 
-#include <dlfcn.h>
+#include <iterator>
 
 #include "host/dynlib.h"
 
 namespace term::chafa {
 
 namespace {
-
-using dynlib::resolve;
 
 struct Loaded {
     Api api;
@@ -25,25 +23,13 @@ Loaded state;
 
 void try_load(Loaded* l) {
     l->tried = true;
-    void* handle = dlopen(l->library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* e = dlerror();
-        l->why = e ? e : l->library;
-        return;
-    }
-#define PLOTVIEW_CHAFA_RESOLVE(name)                                                    \
-    if (!resolve(handle, "chafa_" #name, &l->api.name)) {                               \
-        l->why = l->library + " lacks chafa_" #name " (chafa 1.12 or later is needed)"; \
-        return;                                                                        \
-    }
-    PLOTVIEW_CHAFA_FUNCTIONS(PLOTVIEW_CHAFA_RESOLVE)
-#undef PLOTVIEW_CHAFA_RESOLVE
+#define PLOTVIEW_CHAFA_SYMBOL(name) dynlib::symbol("chafa_" #name, &l->api.name),
     // glib comes with chafa; dlsym on chafa's handle searches its dependencies.
-    if (!resolve(handle, "g_string_free", &l->api.string_free)) {
-        l->why = l->library + " brings no g_string_free (glib)";
-        return;
-    }
-    l->ok = true;
+    const dynlib::Symbol symbols[] = {PLOTVIEW_CHAFA_FUNCTIONS(PLOTVIEW_CHAFA_SYMBOL)
+                                          dynlib::symbol("g_string_free", &l->api.string_free)};
+#undef PLOTVIEW_CHAFA_SYMBOL
+    const dynlib::Library library{l->library.c_str(), "libchafa0", "chafa 1.12 or later"};
+    l->ok = dynlib::open(library, symbols, std::size(symbols), &l->why) != nullptr;
 }
 
 }  // namespace

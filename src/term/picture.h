@@ -18,6 +18,8 @@ struct PictureRequest {
     bool truecolor = false;            // symbols: 24-bit colour instead of the 8 ANSI colours
     bool tmux = false;                 // wrap pixel protocols in tmux's passthrough
     bool braille = true;               // symbols: braille allowed (else half blocks)
+    bool unicode = true;               // symbols: UTF-8 allowed (else coloured cells in
+                                       // the eight ANSI colours, ASCII only)
 };
 
 // What to write with the cursor at the picture's top-left cell (column 1).

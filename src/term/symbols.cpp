@@ -1,6 +1,6 @@
 // Symbols drawn here, not by chafa, whose symbol mode averages one-pixel lines away: the screen is reduced to the dot
-// grid (a lit block stays lit), a braille cell takes its lit dots' majority colour, a half block its two dots' colours.
-// Relies on the shared reduction; limits: one colour a braille cell.
+// grid (a lit block stays lit), a braille cell takes its lit dots' majority colour, a half block its two dots' colours;
+// without UTF-8 a cell is one dot, a space in its colour. Relies on the shared reduction; limits: one colour a braille cell.
 #include "term/symbols.h"
 
 #include <algorithm>
@@ -66,7 +66,9 @@ int ansi_foreground(int c) {
 }
 
 SymbolPicture encode_symbols(const gfx::Screen& screen, const PictureRequest& request) {
-    const int dots_x = request.braille ? 2 : 1, dots_y = request.braille ? 4 : 2;
+    // Without UTF-8 (a locale such as C) a cell is one dot: a coloured space.
+    const bool cells = !request.unicode;
+    const int dots_x = cells || !request.braille ? 1 : 2, dots_y = cells ? 1 : request.braille ? 4 : 2;
     // A dot's width over its height; cells are taken as 1 : 2 when unknown.
     const double cell_aspect = request.cell_w > 0 && request.cell_h > 0
                                    ? static_cast<double>(request.cell_w) / request.cell_h
@@ -84,10 +86,13 @@ SymbolPicture encode_symbols(const gfx::Screen& screen, const PictureRequest& re
     pic.dots_h = dots.height;
     auto dot = [&](int x, int y) { return x < dots.width && y < dots.height ? dots.at(x, y) : 0; };
     for (int row = 0; row < pic.rows; ++row) {
-        Pen pen{request.truecolor};
+        Pen pen{request.truecolor && !cells};
         for (int col = 0; col < pic.cols; ++col) {
             const int x0 = col * dots_x, y0 = row * dots_y;
-            if (request.braille) {
+            if (cells) {
+                pen.colour(&pic.bytes, -1, dot(x0, y0));
+                pic.bytes += ' ';
+            } else if (request.braille) {
                 int count[8] = {};
                 unsigned bits = 0;
                 for (int dy = 0; dy < 4; ++dy)

@@ -1,5 +1,6 @@
 // The screen as Unicode symbols in the terminal's eight ANSI colours (or in
-// 24-bit colour): braille cells of 2 x 4 dots, or half blocks of 1 x 2.
+// 24-bit colour): braille cells of 2 x 4 dots, half blocks of 1 x 2, or (without
+// UTF-8) spaces of one dot in its ANSI colour.
 // Relies on the shared reduction; limits: one colour per braille cell.
 #pragma once
 #include <string>
@@ -16,7 +17,8 @@ struct SymbolPicture {
 };
 
 // The picture in max_cols x max_rows cells (taken as 1 : 2 when their size is
-// unknown), braille or half blocks, ANSI or 24-bit colour as request says.
+// unknown), braille, half blocks or coloured spaces, ANSI or 24-bit colour as
+// request says (coloured spaces: ANSI only).
 SymbolPicture encode_symbols(const gfx::Screen& screen, const PictureRequest& request);
 
 // The SGR number (30..37) of the ANSI colour with the RGB bits of screen

@@ -1,7 +1,12 @@
 // The terminal picture's protocol choice: PLOTVIEW_TERM, then terminals without
 // pictures, tmux and screen, the terminal's answer and the environment.
-// Relies on getenv; limits: TERM names are matched by common prefixes only.
+// Relies on getenv and the locale's code set; limits: TERM names are matched by
+// common prefixes only.
 #include "term/term_choice.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +49,32 @@ bool parse_protocol(std::string_view v, Protocol* p) {
     return true;
 }
 
+const char* protocol_name(Protocol p) {
+    switch (p) {
+        case Protocol::sixel: return "sixel";
+        case Protocol::kitty: return "kitty";
+        case Protocol::iterm: return "iterm";
+        case Protocol::symbols: break;
+    }
+    return "symbols";
+}
+
+// Whether the locale the environment names (LC_ALL, LC_CTYPE, LANG; the POSIX
+// locale when none is set) has UTF-8 characters. A locale that is not
+// installed is judged by its name.
+bool utf8_locale() {
+    if (const locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+        const std::string_view code_set = nl_langinfo_l(CODESET, named);
+        const bool utf8 = code_set == "UTF-8";
+        freelocale(named);
+        return utf8;
+    }
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (set(name = std::getenv(variable))) break;
+    return set(name) && (strcasestr(name, "utf-8") || strcasestr(name, "utf8"));
+}
+
 }  // namespace
 
 Surroundings Surroundings::from_environment() {
@@ -55,6 +86,7 @@ Surroundings Surroundings::from_environment() {
     s.colorterm = std::getenv("COLORTERM");
     s.tmux = std::getenv("TMUX");
     s.sty = std::getenv("STY");
+    s.utf8 = utf8_locale();
     return s;
 }
 
@@ -63,6 +95,7 @@ Choice choose(const Surroundings& s, bool can_ask) {
     const std::string_view colorterm = set(s.colorterm) ? s.colorterm : "";
     c.truecolor = colorterm == "truecolor" || colorterm == "24bit";
     c.braille = !(set(s.term) && starts(s.term, "linux"));  // the console font has none
+    c.unicode = s.utf8;
     const std::string_view t = set(s.term) ? s.term : "";
     const bool multiplexed = set(s.tmux) || set(s.sty) || starts(t, "tmux") || starts(t, "screen");
     const std::string_view wanted = s.plotview_term ? s.plotview_term : "";
@@ -91,6 +124,15 @@ Choice choose(const Surroundings& s, bool can_ask) {
     c.protocol = from_environment(s);
     c.ask = can_ask;
     return c;
+}
+
+Choice without_passthrough(Choice named) {
+    named.warning = std::string("plotview: tmux passes no ") + protocol_name(named.protocol) +
+                    " picture on (allow-passthrough is off): tmux set -g allow-passthrough on"
+                    " shows it; drawing symbols";
+    named.protocol = Protocol::symbols;
+    named.tmux = false;
+    return named;
 }
 
 Choice decide(Choice asked, const Surroundings& s, const Answer& a) {

@@ -17,6 +17,7 @@ struct Surroundings {
     const char* colorterm = nullptr;
     const char* tmux = nullptr;
     const char* sty = nullptr;  // GNU screen's session
+    bool utf8 = true;           // the locale's characters are UTF-8
     static Surroundings from_environment();
 };
 
@@ -34,6 +35,7 @@ struct Choice {
     bool tmux = false;          // a named pixel protocol inside tmux
     bool truecolor = false;
     bool braille = true;
+    bool unicode = true;        // symbols may be UTF-8 (else coloured cells, ASCII only)
     std::string why_not;        // when !show: why, for the no-window line
     std::string warning;        // a bad PLOTVIEW_TERM: the line for stderr
 };
@@ -42,6 +44,10 @@ struct Choice {
 // picture, symbols inside tmux or screen, or ask (when the terminal can be
 // asked: keys come from it) and otherwise what the environment names.
 Choice choose(const Surroundings& s, bool can_ask);
+
+// The choice for tmux with its passthrough off, which keeps a pixel protocol
+// from the terminal: symbols, and the line that names the setting.
+Choice without_passthrough(Choice named);
 
 // The choice once asked: the terminal's answer, or what the environment
 // names when it gave none or named no pixel protocol.

@@ -16,7 +16,9 @@
 #include "host/console.h"
 #include "host/signals.h"
 #include "term/term_state.h"
+#include "term/term_title.h"
 #include "term/terminal_query.h"
+#include "term/tmux_query.h"
 
 namespace term {
 
@@ -29,18 +31,43 @@ constexpr int update_interval_ms = 250;
 
 
 void show_if_due();
+bool window_there();
+void settle();
+
+// The text screen's clears taken out.
+std::string without_clears(std::string_view bytes) {
+    constexpr std::string_view clear = "\x1b[2J";
+    std::string out;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = bytes.find(clear, from);
+        out.append(bytes.substr(from, at - from));
+        if (at == std::string_view::npos) return out;
+        from = at + clear.size();
+    }
+}
 
 // The console's output: in the terminal the text screen's clear leaves the
 // picture in place; elsewhere the bytes pass unchanged.
 void filter_output(const char* bytes, std::size_t n) {
+    // Whether a window shows the screen is known by the time the text screen
+    // is cleared (a prompt follows): a window still opening is there or not.
+    const bool clears = std::string_view(bytes, n).find("\x1b[2J") != std::string_view::npos;
+    if (clears && ts.mode == Mode::window) settle();
     if (ts.mode != Mode::terminal) {
         ts.text.pass(bytes, n, 0);
+        // While a window shows the screen it carries the prompts: the terminal
+        // that started the run keeps what it shows, and gets the text alone.
+        if (ts.mode == Mode::window && window_there()) {
+            const std::string text = without_clears(std::string_view(bytes, n));
+            con::write_through(text.data(), text.size());
+            return;
+        }
         con::write_through(bytes, n);
         return;
     }
     // The text screen's clear comes with a prompt: the page is complete and
     // is shown first, the prompt below it.
-    if (std::string_view(bytes, n).find("\x1b[2J") != std::string_view::npos) show_if_due();
+    if (clears) show_if_due();
     wait_idle();  // never in the middle of a picture
     const std::string out = ts.text.pass(bytes, n, ts.picture_rows > 0 ? ts.picture_rows + 1 : 0);
     con::write_through(out.data(), out.size());
@@ -103,6 +130,8 @@ void begin_terminal() {
     if (!con::output_is_terminal()) return;
     const Surroundings s = Surroundings::from_environment();
     ts.choice = choose(s, con::keys_on_terminal());
+    if (ts.choice.tmux && s.tmux && *s.tmux && tmux_passthrough_off())
+        ts.choice = without_passthrough(ts.choice);
     if (!ts.choice.warning.empty()) std::fprintf(stderr, "%s\n", ts.choice.warning.c_str());
     if (!ts.choice.show) return;
     if (ts.choice.ask) {
@@ -134,6 +163,7 @@ void begin_terminal() {
     sigaction(SIGWINCH, &sa, nullptr);
     sigs::add_cleanup(end_picture_now);
     std::atexit(at_exit);
+    title_begin(ts.choice.unicode);
     start_writer();
     ts.mode = Mode::terminal;
     ts.next_update_ms = now_ms() + update_interval_ms;
@@ -171,8 +201,11 @@ bool tick() {
 }
 
 void caption(const char* name) {
+    title_name(name ? name : "");
     if (ts.window) ts.window->caption(name);
 }
+
+void page(int number) { title_page(number); }
 
 void settle() {
     if (ts.mode == Mode::window) {
@@ -193,7 +226,7 @@ bool window_gone() { return ts.window && ts.window->gone && ts.window->gone(); }
 bool window_shows() { return ts.mode == Mode::window && window_there(); }
 
 const present::Presenter the_presenter{start, tick, caption, settle, not_shown, window_gone,
-                                       window_shows};
+                                       window_shows, page};
 
 }  // namespace
 

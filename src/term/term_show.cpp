@@ -31,6 +31,7 @@ PictureRequest request_now() {
     r.tmux = ts.choice.tmux;
     r.truecolor = ts.choice.truecolor;
     r.braille = ts.choice.braille;
+    r.unicode = ts.choice.unicode;
     r.max_cols = size.cols > 0 ? size.cols : 80;
     const int rows = size.rows > 0 ? size.rows : 24;
     r.max_rows = rows > text_rows ? rows - text_rows : 1;

@@ -1,11 +1,11 @@
 // SDL2 loaded at run time: opens libSDL2 by its run-time name and looks up
-// each function the window needs. Relies on dlopen/dlsym (POSIX); limits: the
+// each function the window needs. Relies on host/dynlib (dlopen); limits: the
 // library stays loaded to the end, as its threads and X connection may.
 #include "window/sdl_loader.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 #include "host/dynlib.h"
 
@@ -13,28 +13,22 @@ namespace sdl {
 
 namespace {
 
-constexpr const char* library = "libSDL2-2.0.so.0";
-
-using dynlib::resolve;
+constexpr dynlib::Library library{"libSDL2-2.0.so.0", "libsdl2-2.0-0", "SDL 2.0.18 or later"};
 
 const Api* try_load() {
     static Api api;
+#define PLOTVIEW_SDL_SYMBOL(name) dynlib::symbol("SDL_" #name, &api.name),
+    const dynlib::Symbol symbols[] = {PLOTVIEW_SDL_FUNCTIONS(PLOTVIEW_SDL_SYMBOL)};
+#undef PLOTVIEW_SDL_SYMBOL
+    std::string why;
     // Never closed: SDL keeps threads and display connections that outlive
     // any point at which closing it would be safe.
-    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dynlib::open(library, symbols, std::size(symbols), &why);
     if (!handle) {
-        const char* why = dlerror();
-        std::fprintf(stderr, "plotview: no window: %s\n", why ? why : library);
+        std::fprintf(stderr, "plotview: no window: %s\n", why.c_str());
         return nullptr;
     }
-#define PLOTVIEW_SDL_RESOLVE(name)                                                  \
-    if (!resolve(handle, "SDL_" #name, &api.name)) {                                \
-        std::fprintf(stderr, "plotview: no window: %s lacks SDL_" #name "\n", library); \
-        return nullptr;                                                             \
-    }
-    PLOTVIEW_SDL_FUNCTIONS(PLOTVIEW_SDL_RESOLVE)
-#undef PLOTVIEW_SDL_RESOLVE
-    resolve(handle, "SDL_GetWindowWMInfo", &api.GetWindowWMInfo);  // optional
+    dynlib::resolve(handle, "SDL_GetWindowWMInfo", &api.GetWindowWMInfo);  // optional
     return &api;
 }
 

@@ -228,7 +228,7 @@ TEST(Convert, CasesTable) {
         {"bad ink set", {"-o", "out.pdf", "one.plt"}, 2, {},
          "plotview: PLOTVIEW_INKS=grey: not an ink set (screen, mono, or unset for printing inks)\n"},
         {"unknown option", {"--bogus", "-o", "out.pdf", "one.plt"}, 2, {},
-         std::string("plotview: unknown option '--bogus'\n") + "usage: plotview [FILE] | plotview -o OUT "
+         std::string("plotview: unknown option '--bogus'\n") + "usage: plotview [FILE]... | plotview -o OUT "
          "[-T FORMAT] [OPTION]... FILE... (see --help)\n"},
         {"a file named like an option", {"-o", "out.pdf", "--", "-dash.plt"}, 0, {"out.pdf"}, ""},
     };

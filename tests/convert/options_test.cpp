@@ -32,9 +32,11 @@ TEST(Options, Table) {
     } cases[] = {
         {{}, Action::run, "", "", "a4", false, {}},
         {{"plot.plt"}, Action::run, "", "", "a4", false, {"plot.plt"}},
-        // The interactive run reads only up to its file.
-        {{"plot.plt", "missing.plt", "--help"}, Action::run, "", "", "a4", false, {"plot.plt"}},
-        {{"plot.plt", "--bogus"}, Action::run, "", "", "a4", false, {"plot.plt"}},
+        // The viewer shows every file; options may follow them.
+        {{"plot.plt", "missing.plt"}, Action::run, "", "", "a4", false, {"plot.plt", "missing.plt"}},
+        {{"plot.plt", "missing.plt", "--help"}, Action::help, "", "", "a4", false,
+         {"plot.plt", "missing.plt"}},
+        {{"a.plt", "--", "-b.plt"}, Action::run, "", "", "a4", false, {"a.plt", "-b.plt"}},
         {{"-"}, Action::run, "", "", "a4", false, {"-"}},
         {{"--", "-name"}, Action::run, "", "", "a4", false, {"-name"}},
         {{"./-name"}, Action::run, "", "", "a4", false, {"./-name"}},
@@ -87,6 +89,7 @@ TEST(Options, UsageErrorsSayWhatWasWrong) {
         {{"-o", "x.pdf"}, "no FILE to convert"},
         {{"--pen", "a.plt"}, "give -o OUT"},
         {{"a.plt", "--bogus", "-o", "x.pdf"}, "unknown option '--bogus'"},
+        {{"plot.plt", "--bogus"}, "unknown option '--bogus'"},
         {{"a.plt", "-o", "x.pdf", "--bogus"}, "unknown option '--bogus'"},
         {{"--pages", "0", "-o", "x.pdf", "a.plt"}, "'0' is not a page or a range"},
         {{"--pages", "5-2", "-o", "x.pdf", "a.plt"}, "5-2 runs backwards"},

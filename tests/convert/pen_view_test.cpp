@@ -187,24 +187,28 @@ int advance(char c) { return gfx::font::stroke_glyphs[c - gfx::font::stroke_firs
 }  // namespace
 
 // Text " HH" at (1000, 1000), in the faces, directions and justifications
-// of the screen: the box is the screen's box height in plot units (16 rows
-// of 1980/401 units for the bitmap face, 8 for the stroked face), the capitals
-// fill it from baseline to top, and it takes the colour of the last line
-// drawn (yellow), not of the pen selected since (cyan).
+// of the screen, its strokes through the centres of the pixels the screen
+// draws them in, each pixel the plot units it covers (601/2750 columns and
+// 401/1980 rows a unit): the stroked face at a third of a pixel a font unit,
+// capitals from the box's top row to its bottom row (8 rows); the bitmap
+// face's capitals each in their 8 x 16 cell where the bitmap face has
+// them, columns 0 to 6 and rows 2 to 11. It takes the colour of the last
+// line drawn (yellow), not of the pen selected since (cyan).
 TEST(PenView, TextBoxesAsOnTheScreen) {
-    const double row_units = 1980.0 / 401.0;
+    const double column_units = 2750.0 / 601.0, row_units = 1980.0 / 401.0;
     int h_min, h_max;
     glyph_extent('H', &h_min, &h_max);
     struct Case {
         const char* setup;
-        double rows;  // box height in screen rows
+        bool stroked;
         int direction, horiz, vert;  // 0 / 1; 0 left 2 right; 0 bottom 2 top
     } cases[] = {
-        {"S2\n", 8, 0, 0, 0},
-        {"S4\n", 16, 0, 0, 0},
-        {"Q1\nS2\n", 8, 1, 0, 0},
-        {"Q1\nS5\n", 16, 1, 0, 0},
-        {"Q2\nS2\n", 8, 0, 2, 2},
+        {"S2\n", true, 0, 0, 0},
+        {"S4\n", false, 0, 0, 0},
+        {"Q1\nS2\n", true, 1, 0, 0},
+        {"Q1\nS5\n", false, 1, 0, 0},
+        {"Q2\nS2\n", true, 0, 2, 2},
+        {"Q2\nS4\n", false, 0, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup);
@@ -227,16 +231,22 @@ TEST(PenView, TextBoxesAsOnTheScreen) {
         EXPECT_EQ(cyan, 0);
         const double left_mm = s.mm(l) + half_pen, right_mm = s.mm(rr + 1) - half_pen;
         const double top_mm = s.mm(t) + half_pen, bottom_mm = s.mm(b + 1) - half_pen;
-        // Expected, in the text's frame: u along, v up from the baseline.
-        const double h = c.rows * row_units, k = h / 21.0;
-        const double w = (advance(' ') + 2 * advance('H')) * k;
-        const double u0 = (advance(' ') + h_min) * k, u1 = (advance(' ') + advance('H') + h_max) * k;
-        const double du = c.horiz == 2 ? -w : 0, dv = c.vert == 2 ? -h : 0;  // box against the point
+        // Expected stroke centres in pixels of the text's frame (u along, v
+        // down across), from the point's pixel; the box's width and height
+        // in pixels, and its justification as on the screen.
+        const double width = c.stroked ? std::round((advance(' ') + 2 * advance('H')) / 3.0) : 24;
+        const double height = c.stroked ? 8 : 16;
+        const double left = c.horiz == 2 ? -(width - 1) : 0, top = c.vert == 2 ? 0 : -(height - 1);
+        const double u0 = left + (c.stroked ? (advance(' ') + h_min) / 3.0 : 8);
+        const double u1 = left + (c.stroked ? (advance(' ') + advance('H') + h_max) / 3.0 : 22);
+        const double v0 = top + (c.stroked ? 0 : 2), v1 = top + (c.stroked ? 7 : 11);
         double x0, x1, y0, y1;  // plot units
         if (c.direction == 0) {
-            x0 = 1000 + du + u0, x1 = 1000 + du + u1, y0 = 1000 + dv, y1 = 1000 + dv + h;
-        } else {  // reading upward: the text's top faces left
-            x0 = 1000 - h - dv, x1 = 1000 - dv, y0 = 1000 + du + u0, y1 = 1000 + du + u1;
+            x0 = 1000 + u0 * column_units, x1 = 1000 + u1 * column_units;
+            y0 = 1000 - v1 * row_units, y1 = 1000 - v0 * row_units;
+        } else {  // reading upward: u up the screen, v to the right (the top faces left)
+            x0 = 1000 + v0 * column_units, x1 = 1000 + v1 * column_units;
+            y0 = 1000 + u0 * row_units, y1 = 1000 + u1 * row_units;
         }
         EXPECT_NEAR(left_mm, s.x_mm(x0), half_pen);
         EXPECT_NEAR(right_mm, s.x_mm(x1), half_pen);

@@ -85,7 +85,7 @@ void expect_scaled(const Png& one, const Png& scaled, unsigned n) {
 
 TEST(ConvertScale, CasesTable) {
     const std::string usage =
-        "usage: plotview [FILE] | plotview -o OUT [-T FORMAT] [OPTION]... FILE... (see --help)\n";
+        "usage: plotview [FILE]... | plotview -o OUT [-T FORMAT] [OPTION]... FILE... (see --help)\n";
     const std::string no_pixels =
         "plotview: --scale: the pen view draws vectors; --scale is for the screen view's PNG\n";
     const std::string same_page =

@@ -148,7 +148,8 @@ std::vector<std::string> pdfs(const std::string& dir) {
 }  // namespace
 
 // Three "c" through |lp give three jobs: three one-page PDFs, each with the
-// picture on it, and no blank sheet holding only the page eject. Once with
+// picture on it and named after the plot file, and no blank sheet holding
+// only the page eject. Once with
 // the queue named, once through the server's default queue as the README
 // shows it.
 TEST(Cups, ThreeHardCopiesAreThreeJobsOfOnePage) {
@@ -190,6 +191,8 @@ TEST(Cups, ThreeHardCopiesAreThreeJobsOfOnePage) {
         for (const std::string& pdf : files) {
             SCOPED_TRACE(pdf);
             seen.push_back(pdf);
+            // cups-pdf names the file after the job, which the page's title named.
+            EXPECT_EQ(fs::path(pdf).filename().string().rfind("plot.plt", 0), 0u);
             const std::string pages = sb.path("pages");
             fs::remove_all(pages);
             fs::create_directories(pages);

@@ -59,6 +59,17 @@ for soname in libSDL2-2.0.so.0 libcairo.so.2 libchafa.so.0; do
     owners=${owners:+$owners, }$owner
 done
 [ "$(field Recommends)" = "$owners" ] || fail "Recommends '$(field Recommends)', owners '$owners'"
+# The description names the terminal picture and sixel; Homepage is a web
+# address, the one the build was configured with.
+description=$(field Description)
+for word in terminal sixel window; do
+    echo "$description" | grep -qi "$word" || fail "the Description does not mention $word: $description"
+done
+homepage=$(sed -n 's/^PLOTVIEW_HOMEPAGE:STRING=//p' "$build/CMakeCache.txt")
+case "$(field Homepage)" in
+    https://?*) [ "$(field Homepage)" = "$homepage" ] || fail "Homepage '$(field Homepage)', configured '$homepage'" ;;
+    *) fail "no https Homepage field: '$(field Homepage)'" ;;
+esac
 
 # lintian: no error, and each tag it gives is explained beside the rules.
 lintian --fail-on error --display-info --pedantic "$deb" >"$tmp/lintian" 2>&1 ||

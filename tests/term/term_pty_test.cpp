@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "pty_run.h"
 #include "robust_support.h"
@@ -33,7 +34,8 @@ const char braille_or_blocks[] = "\xe2";  // U+2800 braille or U+2580 blocks lea
 PtyOptions terminal(const std::vector<std::string>& env, unsigned short cols = 120,
                     unsigned short rows = 40, unsigned short xpixel = 0, unsigned short ypixel = 0) {
     PtyOptions o;
-    o.env = env;
+    o.env = {"LANG=C.UTF-8"};  // symbols need UTF-8
+    o.env.insert(o.env.end(), env.begin(), env.end());
     o.size = winsize{rows, cols, xpixel, ypixel};
     return o;
 }
@@ -44,7 +46,9 @@ void expect_ends_at_the_prompt(PtyRun& run, const std::string& echoed = "e") {
     const int status = run.wait_exit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string tail = end_prompt.substr(4) + echoed + "\r\n";
+    // A run that showed the picture gives the terminal its title back last.
+    const bool titled = run.out.find("\x1b[22;0t") != std::string::npos;
+    const std::string tail = end_prompt.substr(4) + echoed + "\r\n" + (titled ? "\x1b[23;0t" : "");
     ASSERT_GE(run.out.size(), tail.size());
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
     robust::expect_same_settings(run.settings(), run.original());
@@ -117,10 +121,15 @@ TEST(TermLateAnswer, AtTheEndPromptItIsNoKeyAndALoneEscapeIs) {
     ASSERT_TRUE(run.read_until(term::query_bytes));
     ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
     run.type("\x1b");
-    ASSERT_TRUE(run.read_until("\x1b", 10000));  // echoed before any other key comes
+    // Read before any other key comes (a terminal is not shown it: an escape
+    // and the key after it would make a sequence).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (run.pending_input() != 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(run.pending_input(), 0);
     run.type("\x1b[?62;22c");
     run.type("e");
-    expect_ends_at_the_prompt(run, "\x1b" "e");
+    expect_ends_at_the_prompt(run, "e");
     EXPECT_FALSE(std::filesystem::exists(sb.path("PRN")));  // no hard copy was made
     EXPECT_EQ(run.err(), "");
 }
@@ -140,8 +149,8 @@ TEST(TermLateAnswer, KeysAroundAndBetweenItsPartsStayKeysInOrder) {
     run.type("2;22cf\r");
     ASSERT_TRUE(run.read_until("f\r"));
     ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
-    run.type("x\x1b[6;20;10te");  // after the answer: its shapes are keys again
-    expect_ends_at_the_prompt(run, "x\x1b[6;20;10te");
+    run.type("x\x1b[6;20;10te");  // after the answer: its shapes are keys again (not echoed)
+    expect_ends_at_the_prompt(run, "xe");
     const std::size_t prompt = run.out.find("Press <ret> key. ");
     ASSERT_NE(prompt, std::string::npos);
     EXPECT_NE(run.out.find("abcdf\r", prompt), std::string::npos) << run.out.substr(prompt);

@@ -138,18 +138,31 @@ struct TerminalRun {
         }
     }
 
-    // The terminal's window, found by its title, given the keyboard focus
-    // (as a click would) and then the keys.
+    // The terminal's window, found by its class's instance name (its title is
+    // plotview's while it runs), given the keyboard focus (as a click would)
+    // and then the keys.
     void type(const std::string& key) { xdotool({"windowfocus", "--sync", "%1", "key", key}); }
     void resize(int width, int height) {
         xdotool({"windowsize", "--sync", "%1", std::to_string(width), std::to_string(height)});
     }
     void xdotool(const std::vector<std::string>& command) {
-        std::vector<std::string> argv = {"xdotool", "search", "--sync", "--name", title};
-        argv.insert(argv.end(), command.begin(), command.end());
         int status = 0;
-        x.run(argv, &status);
+        run_xdotool(command, &status);
         ASSERT_EQ(status, 0);
+    }
+    std::string run_xdotool(const std::vector<std::string>& command, int* status) {
+        std::vector<std::string> argv = {"xdotool", "search", "--sync", "--classname", title};
+        argv.insert(argv.end(), command.begin(), command.end());
+        return x.run(argv, status);
+    }
+    // Whether the terminal's window gets the title within the time.
+    bool titled(const std::string& want) {
+        return xw::wait_until(
+            [&] {
+                int status = 0;
+                return run_xdotool({"getwindowname", "%1"}, &status) == want + "\n" && status == 0;
+            },
+            std::chrono::seconds(30));
     }
     const std::string title = "plotview-term-test";
 
@@ -188,9 +201,12 @@ TEST(TermScreen, XtermVt340ShowsEachPagePixelForPixel) {
     // the picture keeps to when the terminal says so).
     t.start({"xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-xrm",
              "XTerm*maxGraphicSize: 2000x2000", "-geometry",
-             "120x40+0+0", "-T", "plotview-term-test", "-e"},
+             "120x40+0+0", "-T", "xterm-own-title", "-name", "plotview-term-test", "-e"},
             {});
+    // The file and its page in the terminal's title, while the run shows them.
+    EXPECT_TRUE(t.titled("plotview: both.plt, page 1"));
     check_pages(t, 2 * 13);  // xterm's fixed font: 6 x 13 cells
+    EXPECT_TRUE(t.titled("plotview: both.plt, page 2"));
     // A larger window: the picture is drawn again, at 2x.
     t.resize(1400, 1000);
     e2e::Image shot;
@@ -199,13 +215,14 @@ TEST(TermScreen, XtermVt340ShowsEachPagePixelForPixel) {
     t.type("e");
     EXPECT_TRUE(t.ended());
     EXPECT_EQ(t.sb.read("err.txt"), "");
+    EXPECT_TRUE(t.titled("xterm-own-title"));  // given back at the end
 }
 
 TEST(TermScreen, KittyShowsEachPagePixelForPixel) {
     TerminalRun t;
     t.start({"kitty", "--config", "NONE", "-o", "remember_window_size=no", "-o",
              "initial_window_width=1000", "-o", "initial_window_height=700", "-o", "font_size=10",
-             "--title", "plotview-term-test"},
+             "--title", "plotview-term-test", "--name", "plotview-term-test"},
             {"LIBGL_ALWAYS_SOFTWARE=1"});
     check_pages(t, 2 * 30);
     t.type("e");

@@ -36,7 +36,7 @@ TEST(TermTmux, EverySinglePixelLineShowsInItsColour) {
     sb.write("lines.plt",
              "J2\nM100,100\nD2400,1700\nJ3\nM1250,50\nD1250,1750\nJ4\nM50,900\nD2450,900\n"
              "J5\nM300,300\nD600,1500\nJ6\nM2000,100\nD1500,1700\nJ7\nM100,1700\nD900,1300\n");
-    sb.write("run.sh", std::string("unset DISPLAY\n\"") + PLOTVIEW_BIN +
+    sb.write("run.sh", std::string("unset DISPLAY\nexport LANG=C.UTF-8\n\"") + PLOTVIEW_BIN +
                            "\" lines.plt 2>err.txt\necho $? > status.tmp && mv status.tmp status.txt\n"
                            "exec sleep 600\n");
     const std::string tmux = "tmux -L plotview-" + std::to_string(::getpid()) + " -f /dev/null";

@@ -65,7 +65,8 @@ TEST_P(LostDisplay, RunGoesOnHeadlessOnTheTerminal) {
     ASSERT_NE(x.find_window(title, 30s), 0u) << run.err();
     const std::string& prompt = when == When::page_prompt ? prompts::page : prompts::end;
     if (when != When::drawing) {
-        ASSERT_TRUE(run.read_until(prompt)) << run.out;
+        // While the window shows the screen the terminal is not cleared.
+        ASSERT_TRUE(run.read_until(prompt.substr(4))) << run.out;
     }
     pid_t copier = -1;
     if (when == When::copying) {
@@ -97,9 +98,13 @@ TEST_P(LostDisplay, RunGoesOnHeadlessOnTheTerminal) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // The end prompt, the keys echoed, and the line feed of a run on a terminal.
-    const std::string tail = prompts::end + (when == When::copying ? "ce" : "e") + "\r\n";
+    // Prompts written after the loss clear the terminal again.
+    const std::string tail = (when == When::page_prompt || when == When::drawing
+                                  ? prompts::end
+                                  : prompts::end.substr(4)) +
+                             (when == When::copying ? "ce" : "e") + "\r\n";
     if (when == When::page_prompt) {
-        EXPECT_EQ(run.out.rfind(prompts::page, 0), 0u) << run.out;
+        EXPECT_EQ(run.out.rfind(prompts::page.substr(4), 0), 0u) << run.out;
         EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), tail.size())), tail);
     } else {
         EXPECT_EQ(run.out, tail);

@@ -94,7 +94,7 @@ TEST(WindowFaults, ThousandKeysTypedWhileDrawingAreAllRead) {
 
 // After a display that never answered, the copier and a printer command
 // get plotview's own environment, as the user set it: nothing the opener
-// set for itself.
+// set for itself (the copier gets only its own three variables besides).
 TEST(WindowFaults, ChildrenGetTheUsersEnvironmentAfterAMuteDisplay) {
     xw::HeldDisplay mute;
     ASSERT_FALSE(mute.display().empty()) << "no free display number with /tmp/.X11-unix";
@@ -117,7 +117,8 @@ TEST(WindowFaults, ChildrenGetTheUsersEnvironmentAfterAMuteDisplay) {
     ASSERT_FALSE(own.empty());
     std::vector<std::string> copier_env = xw::start_environment(std::stoi(sb.read(".copier")));
     std::erase_if(copier_env, [](const std::string& e) {
-        return e.rfind("PLOTVIEW_SCREEN=", 0) == 0 || e.rfind("PLOTVIEW_PRN_FD=", 0) == 0;
+        return e.rfind("PLOTVIEW_SCREEN=", 0) == 0 || e.rfind("PLOTVIEW_PRN_FD=", 0) == 0 ||
+               e.rfind("PLOTVIEW_TITLE=", 0) == 0;
     });
     EXPECT_EQ(copier_env, own);
     EXPECT_EQ(xw::start_environment(std::stoi(sb.read(".printer"))), own);

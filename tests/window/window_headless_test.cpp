@@ -63,33 +63,50 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowHeadless, testing::ValuesIn(headless_case
                              return std::string(i.param.name);
                          });
 
-// SDL2 is loaded only when the window opens: a library under its name that
-// cannot be loaded, or lacks functions, leaves the run headless with one note.
-class WindowWithoutLibrary : public testing::TestWithParam<const char*> {};
+// SDL2 is loaded only when the window opens: a library that is missing (the
+// loader's test hook PLOTVIEW_TEST_MISSING_LIBS), under its name that cannot
+// be loaded, or lacks functions, leaves the run headless with one note that
+// names the Debian package, not the dynamic loader's text.
+struct WithoutLibrary {
+    const char* name;
+    const char* note;  // after "plotview: no window: libSDL2-2.0.so.0 "
+};
+const WithoutLibrary without_library[] = {
+    {"Missing", "is not installed (Debian package libsdl2-2.0-0)\n"},
+    {"Unloadable", "cannot be loaded (file too short): reinstall the Debian package libsdl2-2.0-0\n"},
+    {"LacksFunctions", "lacks SDL_"},
+};
+class WindowWithoutLibrary : public testing::TestWithParam<WithoutLibrary> {};
 
 TEST_P(WindowWithoutLibrary, RunsHeadlessWithOneNote) {
     xw::XServer x(1920, 1080);
     Sandbox sb;
     sb.write("plot.plt", colour_plot);
-    std::string dir = PLOTVIEW_FAKE_SDL_DIR;
-    if (std::string(GetParam()) == "Unloadable") {
+    const std::string kind = GetParam().name;
+    std::vector<std::string> env = {"LD_LIBRARY_PATH=" PLOTVIEW_FAKE_SDL_DIR};
+    if (kind == "Unloadable") {
         sb.write("libSDL2-2.0.so.0", "not a library\n");
-        dir = sb.dir();
+        env = {"LD_LIBRARY_PATH=" + sb.dir()};
+    } else if (kind == "Missing") {
+        env = {"PLOTVIEW_TEST_MISSING_LIBS=libSDL2-2.0.so.0"};
     }
-    xw::Run run(sb, {"plot.plt"}, x.display(), {"LD_LIBRARY_PATH=" + dir});
+    xw::Run run(sb, {"plot.plt"}, x.display(), env);
     EXPECT_EQ(run.wait(60s), 0) << run.err();
     EXPECT_EQ(run.out(), end_prompt);
     EXPECT_EQ(x.find_window(title, 0ms), 0u);
     const std::string err = run.err();
-    const std::string note = "plotview: no window: ";
+    const std::string note = std::string("plotview: no window: libSDL2-2.0.so.0 ") + GetParam().note;
     EXPECT_EQ(err.rfind(note, 0), 0u) << err;
-    EXPECT_EQ(err.find(note, note.size()), std::string::npos) << err;
+    if (kind == "LacksFunctions") {
+        EXPECT_NE(err.find("(SDL 2.0.18 or later is needed: Debian package libsdl2-2.0-0)\n"),
+                  std::string::npos) << err;
+    }
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, WindowWithoutLibrary, testing::Values("LacksFunctions", "Unloadable"),
-                         [](const testing::TestParamInfo<const char*>& i) {
-                             return std::string(i.param);
+INSTANTIATE_TEST_SUITE_P(Window, WindowWithoutLibrary, testing::ValuesIn(without_library),
+                         [](const testing::TestParamInfo<WithoutLibrary>& i) {
+                             return std::string(i.param.name);
                          });
 
 // ---- A display that never answers ---------------------------------------------------

@@ -27,7 +27,8 @@ const char usage[] =
     "when that fails) or, without it, to the printer device: PLOTVIEW_PRN, a file or\n"
     "device to append to or |command to pipe into; unset, the file PRN here.\n"
     "PLOTVIEW_INKS: unset for inks readable on white paper, screen for the exact\n"
-    "screen colours, mono for black lines.\n"
+    "screen colours, mono for black lines. PLOTVIEW_TITLE: the page's title (the\n"
+    "print job's name), plotview gives the plot file's name.\n"
     "plotview runs it for each hard copy (key c at the end of a run).\n";
 
 int fail(const std::string& line) {
@@ -59,11 +60,11 @@ bool append(void* job, const unsigned char* data, std::size_t n) {
     return true;
 }
 
-// One PostScript page of the screen, A4 landscape.
-bool page_job(const gcopym::Screen& screen, const paper::Inks& inks, std::string* job,
-              std::string* why) {
+// One PostScript page of the screen, A4 landscape, under the title given.
+bool page_job(const gcopym::Screen& screen, const paper::Inks& inks, const char* title,
+              std::string* job, std::string* why) {
     auto doc = paper::Document::open(paper::Format::ps, paper::Sheet::a4, inks,
-                                     paper::Sink{append, job}, "plotview screen copy", why);
+                                     paper::Sink{append, job}, title, why);
     if (!doc) return false;
     doc->screen_page({screen.px.data(), screen.width, screen.height, screen.width});
     return doc->close(why);
@@ -103,7 +104,10 @@ int main(int argc, char** argv) {
     if (!gcopym::load_screen(shot, &screen, &why)) return fail(msg::shown(why));
 
     std::string job;
-    if (!page_job(screen, paper::inks_of(set), &job, &why)) return fail(why);
+    // plotview names the plot file; a page without one keeps a general title.
+    const char* title = std::getenv("PLOTVIEW_TITLE");
+    if (!title || !*title) title = "plotview screen copy";
+    if (!page_job(screen, paper::inks_of(set), title, &job, &why)) return fail(why);
     if (const char* fd_text = std::getenv("PLOTVIEW_PRN_FD")) {
         // The device is held by the program that started us; it reports the
         // device's faults, so a failed write is only our status.
