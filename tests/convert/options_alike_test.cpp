@@ -24,6 +24,7 @@
 
 #include "e2e_support.h"
 #include "pages.h"
+#include "run/options.h"
 
 namespace fs = std::filesystem;
 using e2e::Sandbox;
@@ -177,15 +178,15 @@ TEST(OptionsAlike, PaperAndPageNumbers) {
          "and SVG\n"},
         {"--paper for the pen view's SVG", {"--paper", "letter", "-o", "a.svg", "a.plt"}, 0, "a.svg", ""},
         {"--paper without -o", {"--paper", "a4", "a.plt"}, 2, nullptr,
-         "plotview: -T, --pen, --paper, --pages, --scale, --pen-width and -j belong to the convert mode: "
-         "give -o OUT\nusage: plotview [FILE] | plotview -o OUT [-T FORMAT] [OPTION]... FILE... (see --help)\n"},
+         std::string("plotview: -T, --pen, --paper, --pages, --scale, --pen-width and -j belong to the convert "
+                     "mode: give -o OUT\n") + pv::usage_line},
         {"the last page number there is", {"--pages", "1,2147483647", "-o", "p.pdf", "a.plt"}, 1, "p.pdf",
          "plotview: a.plt: no page 2147483647; it has 1 page\n"},
         {"an open range from it", {"--pages", "2147483647-", "-o", "q.pdf", "a.plt"}, 1, nullptr,
          "plotview: a.plt: no page 2147483647; it has 1 page\n"},
         {"one past it", {"--pages", "2147483648", "-o", "r.pdf", "a.plt"}, 2, nullptr,
-         "plotview: --pages 2147483648: '2147483648' is not a page or a range (such as 3, 2-5, 7- or -4)\n"
-         "usage: plotview [FILE] | plotview -o OUT [-T FORMAT] [OPTION]... FILE... (see --help)\n"},
+         std::string("plotview: --pages 2147483648: '2147483648' is not a page or a range (such as 3, 2-5, 7- or "
+                     "-4)\n") + pv::usage_line},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
