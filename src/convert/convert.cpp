@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -109,7 +110,7 @@ public:
         }
         if ((!inner_ && !begin()) || !inner_->page(number, screen)) {
             failed_ = true;
-            return inner_ ? lost(true) : false;
+            return inner_ ? lost(outfile::failure_ends_run()) : false;
         }
         return true;
     }
@@ -126,7 +127,7 @@ public:
         }
         const bool ok = inner_->finish();
         inner_.reset();
-        return ok || lost(true);
+        return ok || lost(outfile::failure_ends_run());
     }
 
 private:
@@ -169,9 +170,10 @@ Outcome convert_one(const std::string& name) {
     // A missing page still leaves the pages that exist to be written.
     if (!run.shared && r.read && r.output && !own.finish()) ok = false;
     if (run.usage) return Outcome::usage;
-    // An output that cannot be written has said why and ends the run: the
-    // next would fail alike. A file that cannot be read, or whose names are
-    // taken, does not.
+    // An output that cannot be written where the next would fail alike (a
+    // full disk, a folder that refuses) has said why and ends the run. One
+    // whose own name is at fault (a folder in its place), a file that cannot
+    // be read, or whose names are taken, does not.
     if (run.output_lost) return Outcome::ends_run;
     return ok ? Outcome::converted : Outcome::failed;
 }
@@ -197,6 +199,9 @@ void look_up_names(std::size_t i) {
     if (!one_image_a_page()) return;
     for (int page = 1; page <= 2; ++page) ::lstat(numbered(target, page, run.job.kind).c_str(), &st);
 }
+
+// A file the run ended before, named once.
+void say_not_run(const std::string& name) { say(name + ": not converted: the run ended at an earlier file"); }
 
 int status_of(Outcome worst) {
     return worst == Outcome::usage ? 2 : worst == Outcome::converted ? 0 : 1;
@@ -233,16 +238,6 @@ int processors() {
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
     const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<int>(n) : 1;
-}
-
-const char* format_name(Kind k) {
-    switch (k) {
-        case Kind::png: return "PNG";
-        case Kind::pdf: return "PDF";
-        case Kind::ps: return "PostScript";
-        case Kind::svg: return "SVG";
-        default: return nullptr;  // a picture made for a terminal
-    }
 }
 
 // The checks that need no file read: 0 when the run can go, else its status
@@ -323,6 +318,30 @@ int refused_usage(const Options& o) {
     return 0;
 }
 
+// The files in worker processes; returns the first file left to convert in
+// turn (a full disk met while later files held space), or the number of
+// files. The names the files before it made stay made.
+std::size_t convert_parallel(const Options& o, int jobs, Outcome* worst) {
+    std::string why;
+    // Workers share what is loaded before they start: cairo, once.
+    if (on_paper(run.job.kind)) paper::available(&why);
+    if (run.job.kind == Kind::sixel) term::sixel_available(&why);
+    for (const std::string& name : o.files) run.targets.push_back(target_of(name));
+    run.shares_names = may_share_names(run.targets);
+    const std::vector<Outcome> outcomes =
+        convert_in_parallel(o.files, jobs, convert_numbered, could_name, look_up_names, &run.made);
+    std::size_t first = outcomes.size();
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i] == Outcome::in_turn) {
+            progress.done = first = std::min(first, i);
+            continue;
+        }
+        *worst = worse(*worst, outcomes[i]);
+        if (outcomes[i] == Outcome::not_run) say_not_run(o.files[i]);
+    }
+    return first;
+}
+
 // Each file allocates and frees the same buffers again: the screen, the
 // encoder's. By default malloc gives them back to the kernel between files,
 // and the next file faults them in anew, page by page, a cost that grows
@@ -353,29 +372,25 @@ int convert_main(const Options& o) {
     start_progress(outfile::stderr_is_terminal(), o.files.size());
     const int jobs = o.jobs > 0 ? o.jobs : processors();
     Outcome worst = Outcome::converted;
+    std::size_t first = 0;  // the first file to convert in turn
     // One document is written by one process, its files in turn: its
     // pages are in the order of the files whatever -j says.
-    if (!run.to_stdout && !run.one_document && o.files.size() > 1 && jobs > 1) {
-        // Workers share what is loaded before they start: cairo, once.
-        if (on_paper(run.job.kind)) paper::available(&why);
-        if (run.job.kind == Kind::sixel) term::sixel_available(&why);
-        for (const std::string& name : o.files) run.targets.push_back(target_of(name));
-        run.shares_names = may_share_names(run.targets);
-        for (Outcome r : convert_in_parallel(o.files.size(), jobs, convert_numbered, could_name, look_up_names))
-            worst = worse(worst, r);
-    } else {
-        // Standard output is one stream for every file; so is one document.
-        if (run.to_stdout || run.one_document) run.shared = std::make_unique<FilePages>(o.output);
-        for (const std::string& name : o.files) {
-            if (progress.files > 1) show_progress();
-            const Outcome r = convert_one(name);
-            ++progress.done;
-            worst = worse(worst, r);
-            if (r == Outcome::ends_run) break;
+    if (!run.to_stdout && !run.one_document && o.files.size() > 1 && jobs > 1)
+        first = convert_parallel(o, jobs, &worst);
+    // Standard output is one stream for every file; so is one document.
+    if (run.to_stdout || run.one_document) run.shared = std::make_unique<FilePages>(o.output);
+    for (std::size_t i = first; i < o.files.size(); ++i) {
+        if (progress.files > 1) show_progress();
+        const Outcome r = convert_one(o.files[i]);
+        ++progress.done;
+        worst = worse(worst, r);
+        if (r == Outcome::ends_run) {
+            while (++i < o.files.size()) say_not_run(o.files[i]);
+            break;
         }
-        if (run.shared && !run.shared->finish()) worst = worse(worst, Outcome::failed);
-        run.shared.reset();
     }
+    if (run.shared && !run.shared->finish()) worst = worse(worst, Outcome::failed);
+    run.shared.reset();
     clear_progress();
     return status_of(worst);
 }

@@ -57,7 +57,11 @@ public:
         std::string why;
         *ends_run = true;
         // cairo first for the screen view: without it no output is begun.
-        if ((!job_.pen && !paper::available(&why)) || !out_.open(target_, &why)) return said(why);
+        if (!job_.pen && !paper::available(&why)) return said(why);
+        if (!out_.open(target_, &why)) {
+            *ends_run = outfile::failure_ends_run();
+            return said(why);
+        }
         *ends_run = false;
         const paper::Sink sink{to_output, &out_};
         if (job_.pen) {
@@ -171,7 +175,10 @@ private:
         outfile::Output out;
         std::string why;
         if (!out.open(name, &why)) return fail(why);
-        if (!png_writer::write_png(out.stream(), image, &why, job_.scale)) return fail(out.name() + ": " + why);
+        if (!png_writer::write_png(out.stream(), image, &why, job_.scale)) {
+            outfile::note_failure(errno);
+            return fail(out.name() + ": " + why);
+        }
         if (!may_commit(job_, name)) return !(failed_ = true);
         if (!out.commit(&why)) return fail(why);
         return true;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,12 +21,9 @@ namespace pv::conv::par {
 constexpr int max_live = 4096;
 constexpr std::size_t idle = static_cast<std::size_t>(-1);
 
-// The parent's end of one worker. Its messages on the socket each end with a
-// NUL: 'c' and a name, a claim to be answered; 'r' with the temporary
-// file ('u' for an unnamed one, its descriptor sent with it), 'R' with its
-// place and 'N' with its name, a closed output handed on;
-// 'd' and the outcome's digit when its file is done. The parent sends it
-// orders (wire::Order): its next files and the answers.
+// The parent's end of one worker. It tells the parent of claims, outputs
+// handed on and files done, and the parent sends it orders: its next files
+// and the answers (convert_wire.h).
 struct Worker {
     pid_t pid = -1;
     std::size_t file = idle;   // the file it converts
@@ -34,11 +32,10 @@ struct Worker {
     int err[2] = {-1, -1};       // its standard error, read here
     int now = 0;                 // the pipe of err that file writes into
     int ctl = -1;
-    std::string request;         // the message being read
-    bool asking = false;         // a whole claim waits for its answer
-    bool unnamed = false;        // the output being handed on has no name
-    outfile::Closed handing;     // the output being handed on
-    std::deque<int> fds;         // descriptors received, for the unnamed outputs to come
+    std::string inbox;           // bytes read of messages not yet whole
+    std::string request;         // the name claimed
+    bool asking = false;         // a claim waits for its answer
+    std::deque<int> fds;         // descriptors received, for the unnamed outputs to come (-1: lost)
 };
 
 using File = HeldFile;
@@ -51,10 +48,12 @@ struct Jobs {
     std::set<std::size_t> again;  // handed out to a worker that went before it began them
     std::size_t head = 0;        // the first file not done
     bool ended = false;          // a file ended the run
-    std::set<std::string> made;  // the names claimed so far
+    std::map<std::string, std::size_t> made;  // the names claimed so far, and by which file
     bool (*could_name)(std::size_t file, const std::string& name) = nullptr;
     void (*before_sending)(std::size_t file) = nullptr;
     int last_error = 0;          // why the last worker could not start
+    std::size_t most_workers = 0;  // as many as the descriptor limit allows
+    std::size_t most_held = 0;     // unnamed outputs held, past which only the first file's are read
     // What a terminating signal stops and waits for; changed with signals held.
     pid_t live[max_live] = {};
     volatile int n_live = 0;

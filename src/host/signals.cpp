@@ -126,6 +126,13 @@ void end_by_sigpipe() {
     sigaction(SIGPIPE, &st.handler, nullptr);
 }
 
+void handle_even_if_ignored(int sig) {
+    sigdelset(&st.ignored, sig);
+    sigaddset(&st.terminating, sig);
+    sigaddset(&st.handler.sa_mask, sig);
+    sigaction(sig, &st.handler, nullptr);
+}
+
 void add_cleanup(void (*action)()) {
     for (int i = 0; i < st.n_cleanup; ++i)
         if (st.cleanup[i] == action) return;

@@ -21,6 +21,10 @@ bool ignored_at_start(int sig);
 // has gone away ends the run at once, and kill -PIPE ends it cleanly.
 void end_by_sigpipe();
 
+// Handles sig like the other terminating signals even where it was ignored
+// at start: for a child of plotview's own that sig is to stop.
+void handle_even_if_ignored(int sig);
+
 // Adds an action for the handler to run before the process dies.
 void add_cleanup(void (*action)());
 

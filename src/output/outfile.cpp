@@ -33,9 +33,24 @@ struct Protected {
 // Who renames a closed output: this process, or the one it hands it to.
 struct Placing {
     HandOn hand_on = nullptr;
+    void (*on_disk_full)() = nullptr;
 } placing;
 
-std::string reason(const std::string& name, int err) { return name + ": " + std::strerror(err); }
+// The last output failure: its errno, and whether the folder refused.
+struct LastFailure {
+    int err = 0;
+    bool of_folder = false;
+} last_failure;
+
+void record_failure(int err) {
+    last_failure.err = err;
+    if ((err == ENOSPC || err == EDQUOT) && placing.on_disk_full) placing.on_disk_full();
+}
+
+std::string reason(const std::string& name, int err) {
+    record_failure(err);
+    return name + ": " + std::strerror(err);
+}
 
 // Standard output's reader has gone away: the run ends at once and quietly,
 // by SIGPIPE, also when SIGPIPE was ignored at start.
@@ -138,6 +153,7 @@ Output::~Output() { abandon(); }
 
 bool Output::open(const std::string& target, std::string* why) {
     abandon();
+    last_failure = {};
     target_ = target;
     error_ = 0;
     direct_ = replaces_ = unnamed_ = false;
@@ -156,7 +172,17 @@ bool Output::open(const std::string& target, std::string* why) {
     }
     if (fd_number >= 0 || through_proc || (exists && !S_ISREG(st.st_mode)))
         return open_direct(path_, fd_number, why);
-    if (const int fd = exists ? -1 : unnamed::open_in(link_rule::folder_of(path_)); fd >= 0) {
+    if (exists) {
+        replaces_ = true;
+        old_uid_ = st.st_uid;
+        old_gid_ = st.st_gid;
+        old_mode_ = st.st_mode & 07777;
+    }
+    // One that replaces a file is named beside it and renamed, at once here;
+    // handed on, it stays unnamed until then, so that nothing of it is left
+    // if either process is killed.
+    const bool may_be_unnamed = !exists || placing.hand_on;
+    if (const int fd = may_be_unnamed ? unnamed::open_in(link_rule::folder_of(path_)) : -1; fd >= 0) {
         f_ = ::fdopen(fd, "wb");
         unnamed_ = f_ != nullptr;
         if (f_) return true;
@@ -165,12 +191,6 @@ bool Output::open(const std::string& target, std::string* why) {
         return false;
     }
     // Where no unnamed file can be made, a named one is, or says why not.
-    if (exists) {
-        replaces_ = true;
-        old_uid_ = st.st_uid;
-        old_gid_ = st.st_gid;
-        old_mode_ = st.st_mode & 07777;
-    }
     temp_ = temp_template(path_);
     // A file that replaces another is private until it has the old one's
     // mode; a new one is made as any new file would be.
@@ -180,6 +200,7 @@ bool Output::open(const std::string& target, std::string* why) {
         // The folder refuses, not the file that may be writable in it.
         const bool folder = err == EACCES || err == EPERM || err == EROFS;
         *why = reason(folder ? link_rule::folder_of(path_) : target, err);
+        last_failure.of_folder = folder;
         temp_.clear();
         return false;
     }
@@ -271,7 +292,7 @@ bool Output::commit(std::string* why) {
         return false;
     }
     if (direct_) return true;
-    const Closed c{std::move(temp_), kept, path_, name};
+    const Closed c{std::move(temp_), kept, path_, name, replaces_};
     temp_.clear();
     if (!placing.hand_on) return put_in_place(c, why);
     if (placing.hand_on(c, why)) return true;
@@ -279,13 +300,28 @@ bool Output::commit(std::string* why) {
     return false;
 }
 
+void note_failure(int err) { record_failure(err); }
+
+void on_disk_full(void (*action)()) { placing.on_disk_full = action; }
+
+bool failure_ends_run() {
+    switch (last_failure.err) {
+        case ENOSPC: case EDQUOT: case EIO: case EROFS: case EFBIG:
+        case EMFILE: case ENFILE: case ENOMEM:
+            return true;
+        default:
+            return last_failure.of_folder;
+    }
+}
+
 bool put_in_place(const Closed& c, std::string* why) {
+    last_failure = {};
     if (c.fd < 0 && c.temp.empty()) {  // an unnamed output whose descriptor was lost
         *why = reason(c.name, EBADF);
         return false;
     }
     if (c.fd >= 0) {
-        const int err = unnamed::link_at(c.fd, c.path);
+        const int err = unnamed::link_at(c.fd, c.path, c.replaces);
         ::close(c.fd);
         if (err != 0) *why = reason(c.name, err);
         return err == 0;

@@ -18,12 +18,22 @@ struct Closed {
     int fd = -1;       // an unnamed file's descriptor, owned until then
     std::string path;  // where it goes
     std::string name;  // the output as messages name it
+    bool replaces = false;  // a file was under its name when it was begun
 };
 
 // Puts a closed output under its name; false with "NAME: reason", the
 // temporary file then removed. Either way it is no longer guarded here, and
 // an unnamed one's descriptor is closed.
 bool put_in_place(const Closed& c, std::string* why);
+// Whether the last output failure (since the last open or put_in_place)
+// would recur with any other output: a full disk, an I/O error, a folder
+// that refuses, no descriptors or memory left; not one tied to the output's
+// own name (a folder or device in its place, a symlink refused, an input).
+bool failure_ends_run();
+// Records the errno of a failure met writing into an output's stream.
+void note_failure(int err);
+// Calls action when a failure is for want of space, before it is said.
+void on_disk_full(void (*action)());
 // Drops a closed output that is not to be put in place.
 void drop(const Closed& c);
 

@@ -26,11 +26,13 @@ int open_in(const std::string& folder) {
     return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 }
 
-int link_at(int fd, const std::string& path) {
-    const std::string from = proc_path(fd);
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (errno != EEXIST) return errno;
-    // A file has come under the name since: this one replaces it.
+int link_at(int fd, const std::string& path, bool replaces) {
+    if (!replaces) {
+        const std::string from = proc_path(fd);
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    // A file is under the name: this one replaces it.
     std::string temp;
     const int err = name_beside(fd, path, &temp);
     if (err != 0) return err;

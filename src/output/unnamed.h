@@ -18,7 +18,8 @@ int open_in(const std::string& folder);
 
 // Puts the complete file fd under path, replacing what has come there since
 // it was opened, as a rename would; 0 or the reason's errno. fd stays open.
-int link_at(int fd, const std::string& path);
+// replaces: a file was there when it was opened (so the link is not tried).
+int link_at(int fd, const std::string& path, bool replaces = false);
 
 // Gives the file fd a guarded temporary name beside path (tmpguard, among the
 // handed-on files), so that it can be renamed later; 0 or the errno.

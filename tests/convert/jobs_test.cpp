@@ -30,13 +30,6 @@ using e2e::Sandbox;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
     for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
         s.replace(at, from.size(), to);
@@ -50,7 +43,7 @@ std::map<std::string, std::string> tree(const std::string& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
         if (!e.is_regular_file()) continue;
-        std::string bytes = slurp(e.path());
+        std::string bytes = e2e::read_file(e.path());
         const std::size_t date = bytes.find("CreationDate");
         if (date != std::string::npos)
             bytes.erase(date, bytes.find_first_of(")\n", date) - date);
@@ -148,30 +141,33 @@ TEST(ConvertJobs, ParallelEqualsOneAtATime) {
     }
 }
 
-// An output that cannot be written ends the run at that file under -j 1; -j 8
-// converts no later file either, though its workers had begun them.
-TEST(ConvertJobs, RunEndingOutputStopsLaterFilesAlike) {
+// An output whose own name is at fault (a folder in its place) fails only
+// its file, under -j 1 and -j 8 alike: every other file is made.
+TEST(ConvertJobs, OutputNameFailureStopsOnlyItsFile) {
     Sandbox sb;
     std::vector<std::string> inputs;
     for (int i = 0; i < 20; ++i) {
-        sb.write("f" + std::to_string(i) + ".plt", drawing(i));
+        sb.write("f" + std::to_string(i) + ".plt", drawing(i, 1 + i % 2));
         inputs.push_back("f" + std::to_string(i) + ".plt");
     }
     std::map<std::string, std::map<std::string, std::string>> made;
     std::map<std::string, e2e::Result> results;
     for (const std::string jobs : {"1", "8"}) {
-        // A folder in the way of the sixth file's output: it cannot be replaced.
-        fs::create_directories(sb.path("out" + jobs + "/f5.png/keep"));
-        std::vector<std::string> args = {"-j", jobs, "-T", "png", "-o", "out" + jobs + "/"};
+        // Folders in the way of the fifth file's output and of the tenth's first page.
+        fs::create_directories(sb.path("out" + jobs + "/f4.png/keep"));
+        fs::create_directories(sb.path("out" + jobs + "/f9-1.png/keep"));
+        std::vector<std::string> args = {"-j", jobs, "-T", "png", "-o", "out" + jobs};
         args.insert(args.end(), inputs.begin(), inputs.end());
         results[jobs] = sb.run(args, "");
         made[jobs] = tree(sb.path("out" + jobs));
     }
     EXPECT_EQ(results["1"].status, 1);
     EXPECT_EQ(results["8"].status, 1);
-    EXPECT_EQ(std::count(results["1"].err.begin(), results["1"].err.end(), '\n'), 1) << results["1"].err;
+    EXPECT_EQ(results["1"].err,
+              "plotview: out1/f4.png: Is a directory\nplotview: out1/f9-1.png: Is a directory\n");
     EXPECT_EQ(replaced(results["8"].err, "out8/", "out1/"), results["1"].err);
-    EXPECT_EQ(made["1"].size(), 5u) << "f0 to f4";
+    EXPECT_EQ(made["1"].size(), 10u + 2u * 9u - 1u) << "all but f4 and f9's first page, and what follows it";
+    EXPECT_FALSE(made["1"].count("f9-2.png")) << "no page after the one that failed";
     EXPECT_TRUE(made["1"] == made["8"]);
     EXPECT_TRUE(temporaries(sb.dir()).empty());
 }
@@ -249,11 +245,31 @@ TEST(ConvertJobs, SignalDuringParallelRunLeavesNoTemporaryFile) {
     }
 }
 
+namespace {
+
+// The FIFO at path opened for writing once pid opens it to read; -1 when pid
+// ends first, or after a bound.
+int writer_once_read(const std::string& path, pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        if (errno != ENXIO || ::waitpid(pid, nullptr, WNOHANG) == pid) return -1;
+        std::this_thread::yield();
+    }
+    return -1;
+}
+
+}  // namespace
+
 // An output whose place is taken by a folder after it was written, while an
 // earlier file still runs: -j 2 says what -j 1 says when the folder is there
-// before that output is begun, and converts no later file either. Both runs
-// wait on a FIFO input; with -j 2 a second FIFO tells that the file after the
-// first has been converted.
+// before that output is begun, and, the failure being that name's, goes on
+// with the later files. Both runs wait on a FIFO input; with -j 2 a second
+// FIFO tells that the file after the first has been converted.
 TEST(ConvertJobs, OutputPlaceTakenWhileEarlierFileRuns) {
     for (const int jobs : {1, 2}) {
         SCOPED_TRACE(jobs);
@@ -268,20 +284,24 @@ TEST(ConvertJobs, OutputPlaceTakenWhileEarlierFileRuns) {
         ASSERT_GT(pid, 0);
         const int first = ::open(sb.path("first.fifo").c_str(), O_WRONLY);
         ASSERT_GE(first, 0);
-        const int next = jobs > 1 ? ::open(sb.path("next.fifo").c_str(), O_WRONLY) : -1;
+        int next = jobs > 1 ? ::open(sb.path("next.fifo").c_str(), O_WRONLY) : -1;
         ASSERT_TRUE(jobs == 1 || next >= 0);
         fs::create_directories(sb.path("out/x.png/keep"));
         const std::string part = drawing(3);
         ASSERT_EQ(::write(first, part.data(), part.size()), static_cast<ssize_t>(part.size()));
         ::close(first);
+        if (next < 0) next = writer_once_read(sb.path("next.fifo"), pid);  // once x.plt is done
+        ASSERT_GE(next, 0) << "the run never opened the FIFO";
+        const std::string later = drawing(4);
+        ASSERT_EQ(::write(next, later.data(), later.size()), static_cast<ssize_t>(later.size()));
+        ::close(next);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (next >= 0) ::close(next);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         EXPECT_EQ(sb.read("err.txt"), "plotview: out/x.png: Is a directory\n");
         EXPECT_TRUE(sb.exists("out/first.png"));
-        EXPECT_FALSE(sb.exists("out/next.png"));
-        EXPECT_FALSE(sb.exists("out/after.png"));
+        EXPECT_TRUE(sb.exists("out/next.png"));
+        EXPECT_TRUE(sb.exists("out/after.png"));
         EXPECT_TRUE(temporaries(sb.dir()).empty());
     }
 }

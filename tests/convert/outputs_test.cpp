@@ -167,7 +167,9 @@ const std::vector<TargetCase>& target_cases() {
         {"a later input among several", nullptr, {"-T", "png", "-o", "pngs", "in.plt", "pngs/two.png"}, 1,
          "plotview: pngs/two.png: is an input file, not overwritten\n",
          [](const Sandbox& sb, const e2e::Result&) { EXPECT_EQ(sb.read("pngs/two.png"), plot); }},
+        // The run goes on: the second file's output would be itself too.
         {"a numbered page onto an input", nullptr, {"-T", "png", "-o", "pngs", "two.plt", "pngs/two-2.png"}, 1,
+         "plotview: pngs/two-2.png: is an input file, not overwritten\n"
          "plotview: pngs/two-2.png: is an input file, not overwritten\n",
          [](const Sandbox& sb, const e2e::Result&) { EXPECT_EQ(sb.read("pngs/two-2.png"), plot); }},
         {"a FIFO with a reader gets the picture",

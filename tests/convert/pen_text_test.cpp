@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e_support.h"
@@ -165,26 +166,44 @@ void expect_matches(const Box& ink, const Case& c, const char* what) {
 
 }  // namespace
 
-TEST(PenText, RandomTextsTakeTheScreensBox) {
-    const std::vector<Case> cases = random_cases(20270104, 36);
+// The 36 random texts in three groups, each in one of the outputs, one test
+// each: the pen view's PDF, PostScript and SVG, and the screen itself.
+class PenTextBoxes : public testing::TestWithParam<std::tuple<const char*, int>> {};
+
+TEST_P(PenTextBoxes, RandomTextsTakeTheScreensBox) {
+    const auto [format, group] = GetParam();
+    const std::vector<Case> all = random_cases(20270104, 36);
+    const std::vector<Case> cases(all.begin() + group * 12, all.begin() + (group + 1) * 12);
     Sandbox sb;
     sb.write("plot.plt", plot_of(cases));
     const std::vector<std::string> env = {"PLOTVIEW_INKS=screen"};
-    for (const char* out : {"pen.pdf", "pen.ps"}) {
-        const auto r = sb.run({"--pen", "-o", out, "plot.plt"}, "", env);
-        ASSERT_EQ(r.status, 0) << out << ": " << r.err;
-    }
-    ASSERT_EQ(sb.run({"--pen", "-T", "svg", "-o", "svg/", "plot.plt"}, "", env).status, 0);
-    ASSERT_EQ(sb.run({"-T", "png", "-o", "screen/", "plot.plt"}, "", env).status, 0);
-    for (const char* doc : {"pen.pdf", "pen.ps"}) {
+    const std::string kind = format;
+    if (kind == "pdf" || kind == "ps") {
+        const std::string doc = "pen." + kind;
+        const auto r = sb.run({"--pen", "-o", doc, "plot.plt"}, "", env);
+        ASSERT_EQ(r.status, 0) << doc << ": " << r.err;
         const std::vector<Image> pages = pages::render(sb, doc, render_dpi);
         ASSERT_EQ(pages.size(), cases.size()) << doc;
-        for (std::size_t i = 0; i < cases.size(); ++i) expect_matches(ink_box(pages[i], render_dpi), cases[i], doc);
+        for (std::size_t i = 0; i < cases.size(); ++i) expect_matches(ink_box(pages[i], render_dpi), cases[i], format);
+        return;
     }
+    if (kind == "svg")
+        ASSERT_EQ(sb.run({"--pen", "-T", "svg", "-o", "svg/", "plot.plt"}, "", env).status, 0);
+    else
+        ASSERT_EQ(sb.run({"-T", "png", "-o", "screen/", "plot.plt"}, "", env).status, 0);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string n = std::to_string(i + 1);
-        expect_matches(ink_box(pages::render_svg(sb, "svg/plot-" + n + ".svg", render_dpi), render_dpi),
-                       cases[i], "svg");
-        expect_matches(screen_ink(e2e::read_png(sb.path("screen/plot-" + n + ".png"))), cases[i], "screen");
+        if (kind == "svg")
+            expect_matches(ink_box(pages::render_svg(sb, "svg/plot-" + n + ".svg", render_dpi), render_dpi),
+                           cases[i], "svg");
+        else
+            expect_matches(screen_ink(e2e::read_png(sb.path("screen/plot-" + n + ".png"))), cases[i], "screen");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PenText, PenTextBoxes,
+                         testing::Combine(testing::Values("pdf", "ps", "svg", "screen"), testing::Values(0, 1, 2)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });

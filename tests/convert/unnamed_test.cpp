@@ -128,11 +128,12 @@ TEST(UnnamedOutputs, NameTakenMeanwhileIsReplaced) {
     }
 }
 
-// Files done behind a slow first one: the parent keeps a bounded
-// number of them open without a name and names the rest. Once the first is
-// done, all are in place with the bytes of a run in turn; a signal instead
-// leaves none of them and no temporary file.
-TEST(UnnamedOutputs, ManyHeldBehindASlowFileGetTemporaryNames) {
+// Files done behind a slow first one: the parent keeps them open without a
+// name (as many as its descriptor limit allows, raised to the hard limit),
+// none under a temporary name. Once the first is done, all are in place with
+// the bytes of a run in turn; a signal instead leaves none of them and no
+// temporary file.
+TEST(UnnamedOutputs, ManyHeldBehindASlowFileStayUnnamed) {
     for (const bool interrupted : {false, true}) {
         SCOPED_TRACE(interrupted);
         Sandbox sb;
@@ -152,7 +153,7 @@ TEST(UnnamedOutputs, ManyHeldBehindASlowFileGetTemporaryNames) {
         ASSERT_GE(fifo, 0);
         // Most are done (one may wait in the slow file's worker, sent ahead).
         ASSERT_TRUE(wait_for_outputs(sb, pid, 70)) << e2e::outputs_begun(sb.path("out"), pid);
-        EXPECT_GE(temporaries(sb.path("out")), 70u - 64u) << "more than 64 held open";
+        EXPECT_EQ(temporaries(sb.path("out")), 0u) << "held under a temporary name";
         const std::string rest = drawing(99);
         if (interrupted) {
             ASSERT_EQ(::kill(pid, SIGTERM), 0);

@@ -54,12 +54,14 @@ void Sandbox::write(const std::string& name, const std::string& bytes) const {
     f << bytes;
 }
 
-std::string Sandbox::read(const std::string& name) const {
-    std::ifstream f(path(name), std::ios::binary);
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
+
+std::string Sandbox::read(const std::string& name) const { return read_file(path(name)); }
 
 bool Sandbox::exists(const std::string& name) const { return fs::exists(path(name)); }
 
@@ -157,8 +159,10 @@ int count(const Image& im, std::uint32_t rgb) {
     return n;
 }
 
-pid_t spawn_plotview(const Sandbox& sb, const std::vector<std::string>& args, int stderr_fd) {
-    std::vector<std::string> argv_s = {PLOTVIEW_BIN};
+pid_t spawn_plotview(const Sandbox& sb, const std::vector<std::string>& args, int stderr_fd,
+                     const std::vector<std::string>& starter) {
+    std::vector<std::string> argv_s = starter;
+    argv_s.push_back(PLOTVIEW_BIN);
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
@@ -187,6 +191,25 @@ pid_t spawn_plotview(const Sandbox& sb, const std::vector<std::string>& args, in
     return pid;
 }
 
+std::vector<pid_t> children_of(pid_t pid) {
+    namespace fs = std::filesystem;
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& p : fs::directory_iterator("/proc", ec)) {
+        const std::string name = p.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string line = read_file(p.path() / "stat");
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == pid) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
 std::size_t outputs_begun(const std::string& dir, pid_t pid) {
     namespace fs = std::filesystem;
     std::set<std::string> begun;
@@ -195,21 +218,11 @@ std::size_t outputs_begun(const std::string& dir, pid_t pid) {
         if (it->path().filename().string().find(".part-") != std::string::npos) begun.insert(it->path());
     // An unnamed file shows in /proc as "FOLDER/#INODE (deleted)".
     const std::string folder = fs::canonical(dir, ec).string() + "/";
-    for (const auto& p : fs::directory_iterator("/proc", ec)) {
-        const std::string name = p.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(p.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 1));
-        std::string state;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (std::stoi(name) != pid && parent != pid) continue;
+    std::vector<pid_t> family = children_of(pid);
+    family.push_back(pid);
+    for (pid_t member : family) {
         std::error_code fd_ec;
-        for (const auto& fd : fs::directory_iterator(p.path() / "fd", fd_ec)) {
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(member) + "/fd", fd_ec)) {
             std::error_code link_ec;
             const std::string to = fs::read_symlink(fd.path(), link_ec).string();
             if (!link_ec && to.rfind(folder + "#", 0) == 0 && to.find(" (deleted)") != std::string::npos)

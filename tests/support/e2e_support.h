@@ -55,14 +55,22 @@ private:
 };
 
 Image read_png(const std::string& path);
+// The bytes of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
 
 // Count of pixels of the given colour.
 int count(const Image& im, std::uint32_t rgb);
 
 // Starts plotview in the sandbox folder without waiting: standard input
 // empty, standard output to out.txt, standard error to the descriptor
-// stderr_fd, or to err.txt when it is -1. The process id, or -1.
-pid_t spawn_plotview(const Sandbox& sb, const std::vector<std::string>& args, int stderr_fd = -1);
+// stderr_fd, or to err.txt when it is -1. A starter (a command that ends by
+// running its arguments, as for Sandbox::run) runs plotview, with exec, so
+// that the process id is still plotview's. The process id, or -1.
+pid_t spawn_plotview(const Sandbox& sb, const std::vector<std::string>& args, int stderr_fd = -1,
+                     const std::vector<std::string>& starter = {});
+
+// The processes whose parent is pid (the workers of a parallel run).
+std::vector<pid_t> children_of(pid_t pid);
 
 // Outputs begun under dir and not complete: temporary files (".part-"), and
 // files without a name there that process pid or one of its children holds

@@ -10,18 +10,20 @@
 #include "output/temp_guard.h"
 #include "output/unnamed.h"
 #include "convert/convert_progress.h"
+#include "host/msg.h"
 
 namespace pv::conv {
 
 namespace {
 
 // Unnamed outputs held, each an open descriptor: past most_unnamed, one is
-// given a temporary name at once, so that a file of many pages, or many
-// files done behind a slow one, never run the process out of descriptors.
+// given a temporary name at once, so that a file of many pages never runs
+// the process out of descriptors (the run reads no more of them while
+// files done behind a slow one hold their share).
 struct Held {
     std::size_t unnamed = 0;
+    std::size_t most_unnamed = 64;
 } held;
-constexpr std::size_t most_unnamed = 64;
 
 // An unnamed output leaves the count: whoever places or drops it closes it.
 void let_go(const outfile::Closed& c) {
@@ -31,7 +33,11 @@ void let_go(const outfile::Closed& c) {
 }  // namespace
 
 void HeldFile::take(outfile::Closed c) {
-    if (c.fd >= 0 && held.unnamed >= most_unnamed) {
+    if (lost_output) {  // as in turn, no output after one that failed
+        outfile::drop(c);
+        return;
+    }
+    if (c.fd >= 0 && held.unnamed >= held.most_unnamed) {
         std::string temp;
         if (outfile::unnamed::name_beside(c.fd, c.path, &temp) == 0) {  // guarded from now on
             ::close(c.fd);
@@ -44,6 +50,17 @@ void HeldFile::take(outfile::Closed c) {
     if (c.fd >= 0) ++held.unnamed;
     outputs.push_back({std::move(c), err.size()});
 }
+
+void HeldFile::note(const std::string& line) { err += "plotview: " + msg::shown(line) + "\n"; }
+
+void HeldFile::close_descriptors() {
+    for (const Placing& p : outputs)
+        if (p.output.fd >= 0) ::close(p.output.fd);
+}
+
+std::size_t held_descriptors() { return held.unnamed; }
+
+void set_most_held_descriptors(std::size_t most) { held.most_unnamed = most; }
 
 void HeldFile::put_out(std::size_t end, bool all) {
     if (!all) end = err.rfind('\n', end == 0 ? 0 : end - 1) + 1;  // npos + 1 is 0
@@ -65,9 +82,15 @@ bool HeldFile::place_outputs() {
             drop_outputs();
             return false;
         }
+        if (!outputs[i].output.replaces) placed_new.push_back(outputs[i].output.path);
     }
     outputs.clear();
     return true;
+}
+
+void HeldFile::remove_placed() {
+    for (const std::string& path : placed_new) ::unlink(path.c_str());
+    placed_new.clear();
 }
 
 void HeldFile::drop_outputs() {

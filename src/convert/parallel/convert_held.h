@@ -13,9 +13,10 @@
 namespace pv::conv {
 
 struct HeldFile {
+    std::string name;  // the input, as messages name it
     bool done = false;
+    bool lost_output = false;  // an output failed, or its descriptor could not be passed here
     Outcome outcome = Outcome::not_run;
-    int died_by = 0;        // the signal that ended its worker, not sent from here
     std::string err;        // its messages
     std::size_t shown = 0;  // of which this many are out
     // Closed outputs not yet renamed, in the order closed, each after the
@@ -25,6 +26,7 @@ struct HeldFile {
         std::size_t at = 0;
     };
     std::vector<Placing> outputs;
+    std::vector<std::string> placed_new;  // where its outputs were placed as new files
 
     // Takes a closed output, guarded here from now on.
     void take(outfile::Closed c);
@@ -35,6 +37,17 @@ struct HeldFile {
     bool place_outputs();
     // Removes the outputs not yet renamed.
     void drop_outputs();
+    // Removes the outputs it placed as new files.
+    void remove_placed();
+    // A line of its own among its messages, as say writes it.
+    void note(const std::string& line);
+    // In a worker just forked: the held descriptors are the parent's.
+    void close_descriptors();
 };
+
+// Unnamed outputs held, each an open descriptor, and how many may be: past
+// that, one is given a temporary name at once.
+std::size_t held_descriptors();
+void set_most_held_descriptors(std::size_t most);
 
 }  // namespace pv::conv

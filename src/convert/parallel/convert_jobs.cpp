@@ -8,16 +8,20 @@
 // at once when no earlier file still running could ask for that name, else
 // once every earlier file is done. Closed outputs are renamed here, in the
 // order of the files and among their messages, so a run-ending failure keeps
-// every later output out, as in turn. Relies on the parent's links to its
-// workers (convert_links.cpp) and the signals module; limits: at most
-// 2 x jobs workers.
+// every later output out, as in turn; a full disk hands the rest of the run
+// to the run in turn. Relies on the parent's links to its workers
+// (convert_links.cpp) and the signals module; limits: at most 2 x jobs
+// workers, and no more than the descriptor limit allows.
 #include "convert/parallel/convert_jobs.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include <sys/resource.h>
+
 #include "host/signals.h"
+#include "output/outfile.h"
 #include "convert/convert_progress.h"
 #include "convert/convert_run_state.h"
 
@@ -43,7 +47,7 @@ void take_next_file() {
 // while more files are left than jobs, so that the last ones still go to
 // whichever worker is free first.
 void hand_out(int jobs, Outcome (*convert_one)(std::size_t)) {
-    const std::size_t most = 2 * static_cast<std::size_t>(jobs);
+    const std::size_t most = std::min(2 * static_cast<std::size_t>(jobs), js.most_workers);
     while (next_file() < js.files.size()) {
         std::size_t busy = 0;
         Worker* free = nullptr;
@@ -86,7 +90,7 @@ bool may_answer(std::size_t file, const std::string& name) {
 void answer_claims() {
     for (Worker& w : js.workers) {
         if (!w.asking || w.file == idle || w.ctl < 0 || !may_answer(w.file, w.request)) continue;
-        const bool granted = js.made.insert(w.request).second;
+        const bool granted = js.made.emplace(w.request, w.file).second;
         w.asking = false;
         w.request.clear();
         send_order(w, {granted ? wire::Order::granted : wire::Order::refused, 0, 0});
@@ -99,6 +103,19 @@ void end_run_before(std::size_t first) {
     for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].outcome = Outcome::not_run;
     end_workers(true);
     for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].drop_outputs();
+}
+
+// The first file not done found the disk full while later files held space:
+// it and every later one are left to be converted in turn. What the later
+// ones made goes, and so do the first's outputs already placed as new files,
+// so that the disk is as a run in turn would have found it.
+void leave_to_turn(std::size_t first) {
+    js.ended = true;
+    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].outcome = Outcome::in_turn;
+    end_workers(true);
+    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].drop_outputs();
+    js.files[first].remove_placed();
+    std::erase_if(js.made, [first](const auto& claimed) { return claimed.second >= first; });
 }
 
 // Takes in what the workers say, waiting up to timeout_ms for it, and sends
@@ -117,17 +134,21 @@ void serve_workers(int timeout_ms, int jobs, Outcome (*convert_one)(std::size_t)
 void advance_head(int jobs, Outcome (*convert_one)(std::size_t)) {
     while (js.head < js.files.size()) {
         File& f = js.files[js.head];
-        if (!f.place_outputs()) {  // nothing more of it is said or kept
-            f.outcome = Outcome::ends_run;
-            end_run_before(js.head + 1);
+        if (!f.place_outputs()) {  // none of its later outputs is kept
+            if (outfile::failure_ends_run()) {  // nothing more of it is said either
+                f.outcome = Outcome::ends_run;
+                end_run_before(js.head + 1);
+                return;
+            }
+            f.lost_output = true;
+        }
+        if (f.done && f.lost_output && f.outcome == Outcome::converted) f.outcome = Outcome::failed;
+        if (f.done && f.outcome == Outcome::in_turn) {
+            leave_to_turn(js.head);
             return;
         }
         f.put_out(f.err.size(), f.done);
         if (!f.done) return;
-        if (f.died_by) {  // as the run in turn would have ended
-            clear_progress();
-            sigs::die_by(f.died_by);
-        }
         f.err.clear();
         ++js.head;
         if (f.outcome == Outcome::ends_run) {  // no later file counts
@@ -138,14 +159,38 @@ void advance_head(int jobs, Outcome (*convert_one)(std::size_t)) {
     }
 }
 
+// Raises the soft descriptor limit to the hard one and shares it out: three
+// for each worker (its socket and two pipes; six while one starts), a
+// reserve for this process's own files, and the rest for unnamed outputs
+// held, at least a quarter.
+void share_descriptors() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = lim.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+        ::getrlimit(RLIMIT_NOFILE, &lim);
+    }
+    constexpr std::size_t reserve = 24, per_worker = 3;
+    const std::size_t limit = lim.rlim_cur == RLIM_INFINITY ? 1u << 20 : static_cast<std::size_t>(lim.rlim_cur);
+    const std::size_t spare = limit > reserve + 8 ? limit - reserve : 8;
+    js.most_workers = std::max<std::size_t>(1, std::min<std::size_t>(max_live, spare * 3 / 4 / per_worker));
+    js.most_held = std::max<std::size_t>(4, spare - std::min(spare, per_worker * js.most_workers + 3));
+    set_most_held_descriptors(js.most_held);
+}
+
 }  // namespace
 
-std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*convert_one)(std::size_t),
+std::vector<Outcome> convert_in_parallel(const std::vector<std::string>& names, int jobs,
+                                         Outcome (*convert_one)(std::size_t),
                                          bool (*could_name)(std::size_t, const std::string&),
-                                         void (*before_sending)(std::size_t)) {
+                                         void (*before_sending)(std::size_t),
+                                         std::set<std::string>* names_made) {
+    const std::size_t n = names.size();
     js.files.assign(n, File{});
+    for (std::size_t i = 0; i < n; ++i) js.files[i].name = names[i];
     js.could_name = could_name;
     js.before_sending = before_sending;
+    share_descriptors();
     sigs::add_cleanup(stop_workers);
     show_progress();
     while (js.head < n && !js.ended) {
@@ -161,6 +206,7 @@ std::vector<Outcome> convert_in_parallel(std::size_t n, int jobs, Outcome (*conv
         answer_claims();  // the new first file may be waiting already
     }
     end_workers(false);
+    for (const auto& claimed : js.made) names_made->insert(claimed.first);
     std::vector<Outcome> outcomes;
     for (const File& f : js.files) outcomes.push_back(f.outcome);
     return outcomes;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "host/signals.h"
 #include "output/temp_guard.h"
@@ -22,8 +23,6 @@ namespace pv::conv::par {
 Jobs js;
 
 namespace {
-
-using wire::send_all;
 
 void close_fd(int* fd) {
     if (*fd >= 0) ::close(*fd);
@@ -37,7 +36,8 @@ void close_pair(int fds[2]) {
 
 // Descriptors received that no message claimed: the worker has gone.
 void close_received(Worker& w) {
-    for (int fd : w.fds) ::close(fd);
+    for (int fd : w.fds)
+        if (fd >= 0) ::close(fd);
     w.fds.clear();
 }
 
@@ -72,7 +72,7 @@ void forget_live(pid_t pid) {
 void file_done(Worker& w, Outcome r) {
     File& f = js.files[w.file];
     f.done = true;
-    f.outcome = r;
+    f.outcome = f.lost_output && r == Outcome::converted ? Outcome::failed : r;
     w.file = w.ahead;
     w.ahead = idle;
     w.now ^= 1;
@@ -81,16 +81,25 @@ void file_done(Worker& w, Outcome r) {
     show_progress();
 }
 
-// Its socket has ended: a worker that was converting a file ended abnormally,
-// and its end tells how. The file it was sent ahead, not begun, goes to
-// another.
+// How a worker that was converting a file ended, for the line that names it.
+std::string how_it_ended(int status) {
+    if (WIFSIGNALED(status)) {
+        const char* abbrev = ::sigabbrev_np(WTERMSIG(status));
+        return abbrev ? std::string("its worker was killed by SIG") + abbrev
+                      : "its worker was killed by signal " + std::to_string(WTERMSIG(status));
+    }
+    return "its worker ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+// Its socket has ended: a worker that was converting a file ended abnormally.
+// That file fails, with one line that says how; what it handed on before is
+// kept, as a run in turn would keep what it had made; the run goes on. The
+// file it was sent ahead, not begun, goes to another.
 void worker_gone(Worker& w) {
     drain(w, 0);
     drain(w, 1);
     close_pair(w.err);
     close_received(w);
-    if (w.handing.fd >= 0) ::close(w.handing.fd);  // its message was cut short
-    w.handing = {};
     int status = 0;
     while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -98,45 +107,44 @@ void worker_gone(Worker& w) {
     if (w.ahead != idle) js.again.insert(w.ahead);
     w.ahead = idle;
     if (w.file == idle) return;
-    js.files[w.file].died_by = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    File& f = js.files[w.file];
+    if (!f.err.empty() && f.err.back() != '\n') f.err += '\n';  // a line cut short
+    f.note(f.name + ": not converted: " + how_it_ended(status));
     file_done(w, Outcome::failed);
 }
 
-void take_message(Worker& w) {
-    w.request.pop_back();  // the NUL
-    const char kind = w.request.empty() ? 0 : w.request[0];
-    if (kind == 'c') {
-        w.request.erase(0, 1);
-        w.asking = true;
-        return;
-    }
-    if (w.file != idle) {
-        // What it said before comes first ('R' and 'N' come with 'r' or 'u', in one send).
-        if (kind == 'r' || kind == 'u' || kind == 'd') drain(w, w.now);
-        if (kind == 'd') {
-            const int code = w.request.size() == 2 ? w.request[1] - '0' : 1;
-            file_done(w, code >= 0 && code <= static_cast<int>(Outcome::ends_run) ? static_cast<Outcome>(code)
-                                                                                  : Outcome::failed);
-        } else if (kind == 'r') {
-            w.handing.temp = w.request.substr(1);
-        } else if (kind == 'u') {
-            w.handing.fd = -1;  // none arrived: putting it in place fails
-            if (!w.fds.empty()) {
-                w.handing.fd = w.fds.front();
-                w.fds.pop_front();
-            }
-            w.handing.temp.clear();
-            w.unnamed = true;
-        } else if (kind == 'R') {
-            w.handing.path = w.request.substr(1);
-        } else if (kind == 'N' && (!w.handing.temp.empty() || w.unnamed)) {
-            w.unnamed = false;
-            w.handing.name = w.request.substr(1);
-            js.files[w.file].take(std::move(w.handing));
-            w.handing = {};
+// A handed-on output, taken into the file it belongs to. An unnamed one's
+// descriptor came with the message's first byte; one the kernel dropped for
+// want of descriptors here fails the file, not the output.
+void take_output(Worker& w, const wire::Message& m) {
+    File& f = js.files[w.file];
+    outfile::Closed c{m.temp, -1, m.path, m.name, m.replaces};
+    if (m.kind == wire::Kind::handed_unnamed) {
+        if (!w.fds.empty()) {
+            c.fd = w.fds.front();
+            w.fds.pop_front();
+        }
+        if (c.fd < 0) {
+            if (!f.lost_output) f.note(f.name + ": not converted: " + std::strerror(EMFILE));
+            f.lost_output = true;
+            return;
         }
     }
-    w.request.clear();
+    f.take(std::move(c));
+}
+
+// One whole message; false when it is malformed: the worker is then stopped.
+bool take_message(Worker& w, const wire::Message& m) {
+    if (m.kind == wire::Kind::claim) {
+        w.request = m.name;
+        w.asking = true;
+        return true;
+    }
+    if (w.file == idle) return false;  // nothing was sent to it
+    drain(w, w.now);  // what it said before comes first
+    if (m.kind == wire::Kind::done) file_done(w, m.outcome);
+    else take_output(w, m);
+    return true;
 }
 
 // Reads what the socket holds; descriptors that come with it wait, in order,
@@ -152,6 +160,9 @@ void read_socket(Worker& w) {
     msg.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(w.ctl, &msg, MSG_CMSG_CLOEXEC);
     if (n < 0 && errno == EINTR) return;
+    // A failed receive (ECONNRESET: the worker died with bytes unread) fills
+    // in no control message: what the buffer holds is not one.
+    if (n < 0) msg.msg_controllen = 0;
     for (cmsghdr* cm = CMSG_FIRSTHDR(&msg); cm; cm = CMSG_NXTHDR(&msg, cm)) {
         if (cm->cmsg_level != SOL_SOCKET || cm->cmsg_type != SCM_RIGHTS) continue;
         for (std::size_t i = 0; i < (cm->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
@@ -160,25 +171,55 @@ void read_socket(Worker& w) {
             w.fds.push_back(fd);
         }
     }
+    // A descriptor the kernel could not pass (this process at its limit): the
+    // message it came with, the one begun in these bytes, finds none.
+    if (n > 0 && (msg.msg_flags & MSG_CTRUNC)) w.fds.push_back(-1);
     if (n <= 0) {
         close_fd(&w.ctl);
         worker_gone(w);
         return;
     }
-    for (ssize_t i = 0; i < n; ++i) {
-        w.request.push_back(buf[i]);
-        if (buf[i] == '\0') take_message(w);
+    w.inbox.append(buf, static_cast<std::size_t>(n));
+    std::size_t at = 0, used = 0;
+    wire::Message m;
+    wire::Decoded d;
+    while ((d = wire::decode(std::string_view(w.inbox).substr(at), &m, &used)) == wire::Decoded::whole) {
+        at += used;
+        if (!take_message(w, m)) {
+            d = wire::Decoded::malformed;
+            break;
+        }
     }
+    w.inbox.erase(0, at);
+    if (d == wire::Decoded::malformed) {  // not a worker of this run's: it goes
+        ::kill(w.pid, SIGKILL);
+        w.inbox.clear();
+        close_fd(&w.ctl);
+        worker_gone(w);
+    }
+}
+
+// Whether a worker's socket is read now. Each message read may bring a
+// descriptor: past the run's share of them, only the worker of the first
+// file not done is read (whose outputs are placed at once), or every one
+// while no worker has that file; the others wait, their outputs kept by the
+// kernel meanwhile, counted against no process.
+bool may_read(const Worker& w, bool head_is_sent) {
+    if (w.ctl < 0) return false;
+    if (!head_is_sent || w.file == js.head || w.ahead == js.head) return true;
+    return held_descriptors() + js.workers.size() < js.most_held;
 }
 
 }  // namespace
 
 void wait_for_workers(int timeout_ms) {
+    bool head_is_sent = false;
+    for (const Worker& w : js.workers) head_is_sent |= w.file == js.head || w.ahead == js.head;
     std::vector<pollfd> fds;
     for (const Worker& w : js.workers) {
         fds.push_back({w.err[0], POLLIN, 0});  // a negative descriptor is skipped
         fds.push_back({w.err[1], POLLIN, 0});
-        fds.push_back({w.ctl, POLLIN, 0});
+        fds.push_back({may_read(w, head_is_sent) ? w.ctl : -1, POLLIN, 0});
     }
     if (::poll(fds.data(), fds.size(), timeout_ms) < 0) return;  // EINTR: look again
     for (std::size_t i = 0; i < js.workers.size(); ++i) {
@@ -192,7 +233,7 @@ void wait_for_workers(int timeout_ms) {
 
 // Clean-up action: the workers remove their temporary files and end.
 void stop_workers() {
-    const int sig = sigs::ignored_at_start(SIGTERM) ? SIGKILL : SIGTERM;
+    const int sig = wire::stop_signal();
     for (int i = 0; i < js.n_live; ++i) ::kill(js.live[i], sig);
     for (int i = 0; i < js.n_live; ++i) ::waitpid(js.live[i], nullptr, 0);
 }
@@ -213,6 +254,7 @@ bool start_worker(Outcome (*convert_one)(std::size_t)) {
     }
     std::fflush(stdout);  // nothing buffered is written twice
     std::fflush(stderr);
+    const pid_t parent = ::getpid();
     sigs::hold();
     errno = EAGAIN;
     const pid_t pid = js.n_live < max_live ? ::fork() : -1;
@@ -226,9 +268,11 @@ bool start_worker(Outcome (*convert_one)(std::size_t)) {
         for (Worker& w : js.workers) {
             close_pair(w.err);
             close_fd(&w.ctl);
+            close_received(w);
         }
+        for (File& f : js.files) f.close_descriptors();  // the parent's to place
         const int writes[2] = {err[0][1], err[1][1]};
-        wire::be_worker(writes, ctl[1], convert_one);
+        wire::be_worker(writes, ctl[1], parent, convert_one);
     }
     js.last_error = errno;
     if (pid > 0) {
@@ -260,7 +304,7 @@ bool start_worker(Outcome (*convert_one)(std::size_t)) {
 // socket end: what it still says is taken in first.
 bool send_order(Worker& w, wire::Order o) {
     o.files_done = w.files_done;
-    if (send_all(w.ctl, &o, sizeof o)) return true;
+    if (wire::send_order(w.ctl, o)) return true;
     ::shutdown(w.ctl, SHUT_WR);
     while (w.ctl >= 0) read_socket(w);
     return false;
@@ -270,7 +314,7 @@ bool send_order(Worker& w, wire::Order o) {
 // stop, they are stopped first (their temporary files go).
 void end_workers(bool stop) {
     for (Worker& w : js.workers) {
-        if (stop) ::kill(w.pid, SIGTERM);
+        if (stop) ::kill(w.pid, wire::stop_signal());
         close_fd(&w.ctl);
         close_pair(w.err);
         close_received(w);

@@ -9,10 +9,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "output/outfile.h"
 #include "host/signals.h"
 #include "output/temp_guard.h"
+#include "output/unnamed.h"
 #include "convert/convert_progress.h"
 
 namespace pv::conv {
@@ -41,6 +45,8 @@ struct WorkerEnd {
     std::size_t files_taken = 0;
     std::deque<std::pair<int, long long>> held;  // files outputs replace, and their sizes
     long long held_bytes = 0;
+    bool disk_full = false;  // the file being converted found no space for an output
+    std::size_t most_held = 64;  // held files, fewer under a small descriptor limit
 } self;
 
 // A replaced file's blocks are freed by whoever drops its last reference,
@@ -48,8 +54,8 @@ struct WorkerEnd {
 // (O_PATH: no read, no device opened) moves that work here: once the
 // parent's rename has taken its last name, it is closed in a thread of its
 // own, since the close may wait for the disk. The held ones are kept few and
-// small, so little space waits.
-constexpr std::size_t most_held = 64;
+// small, so little space waits: at most 64, and a quarter of the descriptor
+// limit.
 constexpr long long most_held_bytes = 16ll << 20;
 
 // Lets go of one held file (the caller drops it from the list).
@@ -78,7 +84,7 @@ void hold_replaced(const std::string& path) {
     }
     self.held.emplace_back(fd, st.st_size);
     self.held_bytes += st.st_size;
-    while (self.held.size() > most_held || self.held_bytes > most_held_bytes) {
+    while (self.held.size() > self.most_held || self.held_bytes > most_held_bytes) {
         let_go(self.held.front());
         self.held.pop_front();
     }
@@ -89,20 +95,45 @@ void hold_replaced(const std::string& path) {
 // guarded by one of the two; an unnamed one goes with its descriptor, and
 // nothing is left of it if either process ends first. Nothing waits for an
 // answer.
+bool send_message(const wire::Message& m) {
+    const std::string bytes = wire::encode(m);
+    return wire::send_all(self.ctl, bytes.data(), bytes.size());
+}
+
 bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
     std::fflush(stderr);  // what was said before it comes first
+    if (c.replaces) hold_replaced(c.path);
+    std::string temp = c.temp;
     if (c.fd >= 0) {
-        const std::string message = std::string("u\0R", 3) + c.path + '\0' + 'N' + c.name + '\0';
-        if (!wire::send_with_fd(self.ctl, message.data(), message.size(), c.fd)) sigs::die_by(SIGTERM);
+        const std::string bytes = wire::encode(wire::handed_message({}, c.path, c.name, c.replaces));
+        if (wire::send_with_fd(self.ctl, bytes.data(), bytes.size(), c.fd)) {
+            ::close(c.fd);
+            return true;
+        }
+        // Too many descriptors in flight for this user: it goes by a name.
+        if (errno != ETOOMANYREFS || outfile::unnamed::name_beside(c.fd, c.path, &temp) != 0)
+            sigs::die_by(wire::stop_signal());  // the run is over
         ::close(c.fd);
-        return true;
+    } else {
+        tmpguard::set_aside(temp);
     }
-    tmpguard::set_aside(c.temp);
-    hold_replaced(c.path);
-    const std::string message = 'r' + c.temp + '\0' + 'R' + c.path + '\0' + 'N' + c.name + '\0';
-    if (!wire::send_all(self.ctl, message.data(), message.size())) sigs::die_by(SIGTERM);  // the run is over
+    if (!send_message(wire::handed_message(temp, c.path, c.name, c.replaces))) sigs::die_by(wire::stop_signal());
     ++self.handed_now;
     return true;
+}
+
+// The disk may be full only because later files' outputs hold space: the
+// parent then has this file converted again in turn, so nothing more it says
+// now is shown.
+void found_disk_full() {
+    if (self.disk_full) return;
+    self.disk_full = true;
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
 }
 
 // Stops guarding the outputs of the files the parent has read to the end.
@@ -119,7 +150,7 @@ bool next_order(wire::Order* o) {
     if (!self.waiting.empty()) {
         *o = self.waiting.front();
         self.waiting.pop_front();
-    } else if (!wire::recv_all(self.ctl, o, sizeof *o)) {
+    } else if (!wire::recv_order(self.ctl, o)) {
         return false;
     }
     taken_through(o->files_done);
@@ -130,14 +161,12 @@ bool next_order(wire::Order* o) {
 
 bool in_worker() { return self.worker; }
 
-// Messages to the parent end with a NUL each; the answer is an order of its
-// own, after any file sent meanwhile.
+// The answer is an order of its own, after any file sent meanwhile.
 bool claim_in_worker(const std::string& name) {
-    const std::string message = 'c' + name + '\0';
-    if (!wire::send_all(self.ctl, message.data(), message.size())) sigs::die_by(SIGTERM);  // the run is over
+    if (!send_message(wire::claim_message(name))) sigs::die_by(wire::stop_signal());  // the run is over
     for (;;) {
         wire::Order o;
-        if (!wire::recv_all(self.ctl, &o, sizeof o)) sigs::die_by(SIGTERM);
+        if (!wire::recv_order(self.ctl, &o)) sigs::die_by(wire::stop_signal());
         if (o.kind != wire::Order::convert) {
             taken_through(o.files_done);
             return o.kind == wire::Order::granted;
@@ -148,67 +177,35 @@ bool claim_in_worker(const std::string& name) {
 
 namespace wire {
 
-bool send_with_fd(int sock, const void* data, std::size_t n, int fd) {
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fd)] = {};
-    iovec iov{const_cast<void*>(data), n};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* cm = CMSG_FIRSTHDR(&msg);
-    cm->cmsg_level = SOL_SOCKET;
-    cm->cmsg_type = SCM_RIGHTS;
-    cm->cmsg_len = CMSG_LEN(sizeof fd);
-    std::memcpy(CMSG_DATA(cm), &fd, sizeof fd);
-    ssize_t sent;
-    while ((sent = ::sendmsg(sock, &msg, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
-    if (sent <= 0) return false;
-    return send_all(sock, static_cast<const char*>(data) + sent, n - static_cast<std::size_t>(sent));
-}
+int stop_signal() { return sigs::ignored_at_start(SIGTERM) ? SIGUSR2 : SIGTERM; }
 
-bool send_all(int fd, const void* data, std::size_t n) {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-bool recv_all(int fd, void* data, std::size_t n) {
-    char* p = static_cast<char*>(data);
-    while (n > 0) {
-        const ssize_t r = ::recv(fd, p, n, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-void be_worker(const int err_fds[2], int ctl_fd, Outcome (*convert_one)(std::size_t)) {
+void be_worker(const int err_fds[2], int ctl_fd, pid_t parent, Outcome (*convert_one)(std::size_t)) {
     self.worker = true;
+    // It ends with its parent, even one killed by SIGKILL, removing its
+    // temporary file first; a parent gone before this was set is seen here.
+    sigs::handle_even_if_ignored(stop_signal());
+    ::prctl(PR_SET_PDEATHSIG, stop_signal());
+    if (::getppid() != parent) sigs::die_by(wire::stop_signal());
     self.ctl = ctl_fd;
     outfile::hand_closed_outputs_to(hand_on_to_parent);
+    outfile::on_disk_full(found_disk_full);
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+        self.most_held = std::min<std::size_t>(self.most_held, lim.rlim_cur / 4);
     ::dup2(err_fds[0], STDERR_FILENO);
     start_progress(false, 1);
     Order o;
     for (std::size_t turn = 0; next_order(&o); ++turn) {
         ::dup2(err_fds[turn % 2], STDERR_FILENO);
         let_go_of_replaced();
-        const Outcome r = convert_one(o.file);
+        self.disk_full = false;
+        const Outcome converted = convert_one(o.file);
+        const Outcome r = self.disk_full ? Outcome::in_turn : converted;
         std::fflush(stdout);
         std::fflush(stderr);  // its messages are in the pipe before it says it is done
         self.handed_per_file.push_back(self.handed_now);
         self.handed_now = 0;
-        const char done[] = {'d', static_cast<char>('0' + static_cast<int>(r)), '\0'};
-        if (!send_all(ctl_fd, done, sizeof done)) break;
+        if (!send_message(done_message(r))) break;
     }
     ::_exit(0);
 }
