@@ -167,6 +167,27 @@ TEST(LineSteps, NeighbouringEndsLightThePixelsOfTheWalk) {
     EXPECT_EQ(neighbours, 4 * 4 + 4 * 6 + 9);
 }
 
+// Lines along a row or a column, of every length from a few places, both
+// ways, and the screen's edges.
+TEST(LineSteps, StraightLinesLightThePixelsOfThePlainWalk) {
+    const int w = gfx::width - 1, h = gfx::height - 1;
+    const int starts[][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}, {320, 200}, {7, 390}};
+    static gfx::Screen plain;
+    for (const auto& s : starts)
+        for (int along = -w; along <= w; ++along)
+            for (const bool row : {true, false}) {
+                const int x2 = row ? s[0] + along : s[0], y2 = row ? s[1] : s[1] + along;
+                if (x2 < 0 || x2 > w || y2 < 0 || y2 > h) continue;
+                gfx::cleardevice();
+                gfx::steps::plain(s[0], s[1], x2, y2, 3);
+                plain = gfx::screen();
+                gfx::cleardevice();
+                gfx::steps::straight(s[0], s[1], x2, y2, 3);
+                ASSERT_EQ(std::memcmp(plain.px, gfx::screen().px, sizeof plain.px), 0)
+                    << s[0] << "," << s[1] << " to " << x2 << "," << y2;
+            }
+}
+
 TEST(LineSteps, CornerToCornerAndEdgeLines) {
     const int w = gfx::width - 1, h = gfx::height - 1;
     const int ends[][4] = {{0, 0, w, h}, {w, h, 0, 0}, {0, h, w, 0}, {w, 0, 0, h}, {0, 0, w, 0},

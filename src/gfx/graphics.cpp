@@ -4,6 +4,7 @@
 #include "gfx/graphics.h"
 #include "gfx/line_steps.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -216,6 +217,15 @@ void neighbours(int x1, int y1, int x2, int y2, std::uint8_t c) {
     g.screen.px[y2][x2] = c;
 }
 
+void straight(int x1, int y1, int x2, int y2, std::uint8_t c) {
+    if (y1 == y2) {
+        std::uint8_t* const row = g.screen.px[y1];
+        for (int x = std::min(x1, x2), last = std::max(x1, x2); x <= last; ++x) row[x] = c;
+    } else {
+        for (int y = std::min(y1, y2), last = std::max(y1, y2); y <= last; ++y) g.screen.px[y][x1] = c;
+    }
+}
+
 }  // namespace steps
 
 namespace {
@@ -244,6 +254,19 @@ bool on_screen(int x, int y) {
 
 }  // namespace
 
+namespace {
+
+// A line of ends more than a pixel apart, both on the screen. Kept out of
+// line: taken into a curve's loop, it would crowd the loop's registers.
+[[gnu::noinline]] void walk(int x1, int y1, int x2, int y2, std::uint8_t c) {
+    const int dx = x2 - x1, dy = y2 - y1;
+    if (dx == 0 || dy == 0) steps::straight(x1, y1, x2, y2, c);
+    else if (dx < 16 && dx > -16 && dy < 16 && dy > -16) steps::plain(x1, y1, x2, y2, c);
+    else steps::fast(x1, y1, x2, y2, c);
+}
+
+}  // namespace
+
 void line(int x1, int y1, int x2, int y2) {
     // Now and then the observer gets a turn (a viewer looks at the clock,
     // takes its events and now and then shows the screen); other calls cost
@@ -252,15 +275,14 @@ void line(int x1, int y1, int x2, int y2) {
     const std::uint8_t c = static_cast<std::uint8_t>(g.colour_number & 7);
     if (on_screen(x1, y1) && on_screen(x2, y2)) {
         // A curve's steps, ends at most a pixel apart, are tested for
-        // first. Other short lines walk: the slope's division would cost
-        // more than the few branches it saves.
+        // first; then lines along a row or a column (axes, ticks), and
+        // other short lines walk: the slope's division would cost more than
+        // the few branches it saves.
         const int dx = x2 - x1, dy = y2 - y1;
         if (static_cast<unsigned>(dx + 1) <= 2 && static_cast<unsigned>(dy + 1) <= 2)
             steps::neighbours(x1, y1, x2, y2, c);
-        else if (dx < 16 && dx > -16 && dy < 16 && dy > -16)
-            steps::plain(x1, y1, x2, y2, c);
         else
-            steps::fast(x1, y1, x2, y2, c);
+            walk(x1, y1, x2, y2, c);
     } else {
         draw_partly_visible(x1, y1, x2, y2, c);
     }

@@ -1,6 +1,7 @@
 // The steps of a line whose ends both lie on the screen, in forms that light
 // the same pixels: the plain Bresenham walk (the definition), a branch-free
-// walk with each minor offset from one multiplication, and neighbouring ends.
+// walk with each minor offset from one multiplication, neighbouring ends and
+// lines along a row or a column.
 // Only for ends on the 640 x 400 screen; the clipped case is graphics.cpp's.
 #pragma once
 #include <cstdint>
@@ -31,5 +32,8 @@ void fast(int x1, int y1, int x2, int y2, std::uint8_t c);
 // The same for ends at most one pixel apart each way, as a curve's short
 // steps are: the walk then lights the two ends and nothing else.
 void neighbours(int x1, int y1, int x2, int y2, std::uint8_t c);
+// The same for a line along a row or a column (x1 == x2 or y1 == y2), as
+// axes and ticks are: the walk then lights every pixel between the ends.
+void straight(int x1, int y1, int x2, int y2, std::uint8_t c);
 
 }  // namespace gfx::steps

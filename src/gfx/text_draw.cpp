@@ -1,7 +1,9 @@
 // Stand-in for the graphics library's text operations: text style, justification
 // and drawing of the 8 x 16 bitmap face (font 0) and the small stroked face (font 2).
 // Relies on the generated glyph tables and gfx::line; glyphs are drawn at size 1 only.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "gfx/font_bitmap.h"
@@ -45,6 +47,22 @@ constexpr std::int64_t floor_div(std::int64_t n, std::int64_t d) {  // d > 0
 // (a third never ends in a half, so the rounding is the same both ways).
 constexpr std::int64_t stroke_px(std::int64_t units) { return floor_div(2 * units + stroke_den, 2 * stroke_den); }
 
+// The same for the units of a glyph point on the text, never below the
+// least stroke x or y (left margins are not negative): shifted by a multiple
+// of the divisor to a division of a number that is not negative.
+constexpr std::int64_t point_px(std::int64_t units) {
+    constexpr std::int64_t shift = 2 * stroke_den * 128;  // the points are 8-bit
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(2 * units + stroke_den + shift) /
+                                     (2 * stroke_den)) -
+           shift / (2 * stroke_den);
+}
+constexpr bool point_px_agrees() {
+    for (std::int64_t units = -128; units < 4096; ++units)
+        if (point_px(units) != stroke_px(units)) return false;
+    return true;
+}
+static_assert(point_px_agrees());
+
 constexpr std::int64_t stroke_box_rows = 1 - stroke_px(font::stroke_cap_top);
 static_assert(stroke_box_rows == 8);
 
@@ -64,6 +82,13 @@ struct Frame {
         const std::int64_t x0 = xa < xb ? xa : xb, x1 = xa < xb ? xb : xa;
         const std::int64_t y0 = ya < yb ? ya : yb, y1 = ya < yb ? yb : ya;
         return x1 >= 0 && x0 < width && y1 >= 0 && y0 < height;
+    }
+    // True when every pixel of that rectangle is on the screen.
+    bool inside(std::int64_t u0, std::int64_t u1, std::int64_t v0, std::int64_t v1) const {
+        const std::int64_t xa = sx(u0, v0), xb = sx(u1, v1), ya = sy(u0, v0), yb = sy(u1, v1);
+        const std::int64_t x0 = xa < xb ? xa : xb, x1 = xa < xb ? xb : xa;
+        const std::int64_t y0 = ya < yb ? ya : yb, y1 = ya < yb ? yb : ya;
+        return x0 >= 0 && x1 < width && y0 >= 0 && y1 < height;
     }
 };
 
@@ -85,6 +110,20 @@ std::int64_t stroke_units(const unsigned char* text) {
     return units;
 }
 
+// For each row of a glyph (bit 7 the leftmost pixel), the bytes of an
+// eight-pixel word read from memory that the row sets.
+struct ByteMasks {
+    std::uint64_t of[256] = {};
+    constexpr ByteMasks() {
+        for (unsigned bits = 0; bits < 256; ++bits)
+            for (unsigned k = 0; k < 8; ++k)
+                if (bits & (0x80u >> k))
+                    of[bits] |= std::uint64_t{0xFF} << (std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k);
+    }
+    constexpr std::uint64_t operator[](unsigned bits) const { return of[bits]; }
+};
+constexpr ByteMasks byte_mask;
+
 void draw_bitmap(int x, int y, const unsigned char* text) {
     const TextBox box = text_box(settings, reinterpret_cast<const char*>(text));
     const std::int64_t n = box.width / font::bitmap_width;
@@ -101,6 +140,26 @@ void draw_bitmap(int x, int y, const unsigned char* text) {
         u0 += font::bitmap_width;
         if (!f.visible(u, u + font::bitmap_width - 1, 0, font::bitmap_height - 1)) continue;
         const std::uint8_t* rows = font::bitmap_glyphs[*p - font::bitmap_first];
+        if (f.inside(u, u + font::bitmap_width - 1, 0, font::bitmap_height - 1)) {
+            // The whole cell is on the screen: its pixels set without a test
+            // each, a row of eight at once when the text is not turned.
+            const int x0 = static_cast<int>(f.sx(u, 0)), y0 = static_cast<int>(f.sy(u, 0));
+            if (f.dux == 1) {
+                const std::uint64_t colour = 0x0101010101010101u * c;
+                for (int r = 0; r < font::bitmap_height; ++r) {
+                    const std::uint64_t mask = byte_mask[rows[r]];
+                    std::uint64_t eight;
+                    std::memcpy(&eight, &px[y0 + r][x0], sizeof eight);
+                    eight = (eight & ~mask) | (colour & mask);
+                    std::memcpy(&px[y0 + r][x0], &eight, sizeof eight);
+                }
+            } else {  // turned: u runs up the screen, v to the right
+                for (int r = 0; r < font::bitmap_height; ++r)
+                    for (unsigned bits = rows[r]; bits; bits &= bits - 1)
+                        px[y0 - (font::bitmap_width - 1 - std::countr_zero(bits))][x0 + r] = c;
+            }
+            continue;
+        }
         for (int r = 0; r < font::bitmap_height; ++r) {
             const unsigned bits = rows[r];
             if (!bits) continue;
@@ -143,7 +202,7 @@ void draw_stroked(int x, int y, const unsigned char* text) {
                 pen_down = false;
                 continue;
             }
-            const std::int64_t u = stroke_px(left + pt[0]), v = base + stroke_px(pt[1]);
+            const std::int64_t u = point_px(left + pt[0]), v = base + point_px(pt[1]);
             const int qx = static_cast<int>(f.sx(u, v)), qy = static_cast<int>(f.sy(u, v));
             if (pen_down) line(px, py, qx, qy);
             px = qx;

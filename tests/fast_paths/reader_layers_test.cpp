@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../../bench/line_shapes.h"
 #include "../support/random_plots.h"
 #include "../support/fresh_run.h"
 #include "../support/reader_layers.h"
@@ -198,6 +199,69 @@ TEST(ReaderLayers, OnePassSeesEveryLineAsThePlainLayerFromAFileAcrossRefills) {
     const long d = layers::first_difference(bytes, f);
     std::fclose(f);
     EXPECT_EQ(d, -1) << describe(bytes, d);
+}
+
+// Lines whose command byte selects no handler, around lines that do: their
+// slots are written only when needed, so each later line must see what
+// they left (more fields, fewer, the same, a comma at the end, two commas,
+// a long line, a line of only the command byte, a lone line feed).
+std::vector<std::string> deferred_files() {
+    std::vector<std::string> files;
+    const std::string lines[] = {
+        "E1,2,3,4,5\n", "e7\n", "U1,2\n", "K,,\n", "Ga,,b,\n", "O9,\n", "E\n", "Z" + std::string(60, '1') + ",2\n",
+        "F1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21\n", "\n", "D\n", "H\n", "X0,100\n", "D5,6\n",
+        "M1,2,3,4,5,6\n", "P x,y\n", "N\n", "   \n", "E1.5e3,-2.25e-1,3e99999,0e99999,4.5E+2\n",
+        "G" + std::string(78, ','), "E" + std::string(78, '5')};
+    std::mt19937 rng(7);
+    for (int f = 0; f < 400; ++f) {
+        std::string s;
+        const int n = 1 + static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; ++i) s += lines[rng() % std::size(lines)];
+        // A last line without its line feed: its handler reads the slots
+        // the lines before it left.
+        if (rng() % 2 == 0) s += "HDPMX"[rng() % 5];
+        files.push_back(s);
+    }
+    return files;
+}
+
+TEST(ReaderLayers, LinesThatSelectNoHandlerLeaveTheSlotsAsThePlainLayer) {
+    for (const std::string& bytes : deferred_files()) {
+        ASSERT_EQ(layers::first_difference(bytes), -1) << describe(bytes, layers::first_difference(bytes));
+        ASSERT_EQ(layers::first_run_difference(bytes, 64), -1);
+        ASSERT_TRUE(layers::same_screens(bytes)) << bytes;
+    }
+}
+
+// Numbers the split converts where it finds them: up to 18 digits and more,
+// exponents of every size, with and without digits, and their edges.
+TEST(ReaderLayers, NumbersWithExponentsAndManyDigitsAsThePlainLayer) {
+    const char* numbers[] = {
+        "1.234e+03", "5.678E-02", "1e", "1e+", "2E-", "3e5", "-0e99999", "0.0e-300", "9e18", "9e19",
+        "922337203685477580e1", "92233720368547758e2", "1e27", "1e28", "1e-27", "1e-28", "123456789012345678",
+        "1234567890123456789012", "0.000000000000000000001", "1251.799999325", "-1309.002782148", "+.5e1",
+        "-.e1", ".", "-", " 7.5e-3", "4.5e+2x", "12345678", "1234567.5", "1.234567", "99999999999999999999e-5",
+        "5e-18446744073709551616", "5e18446744073709551617", "2e-99999999999", "1234.5678.9", "123456789.",
+        ".123456789", "000000000000000000000000012.5", "0.0000000000000000000000000001"};
+    std::string bytes;
+    for (const char* x : numbers)
+        for (const char* y : numbers) bytes += std::string("D") + x + "," + y + "\nR" + y + "," + x + "\n";
+    EXPECT_EQ(layers::first_difference(bytes), -1) << describe(bytes, layers::first_difference(bytes));
+    EXPECT_EQ(layers::first_run_difference(bytes, 64), -1);
+    EXPECT_TRUE(layers::same_screens(bytes));
+}
+
+// The line shapes of the benchmark (bench/shapes.sh), each as it is timed.
+TEST(ReaderLayers, BenchmarkLineShapesAsThePlainLayer) {
+    shapes::Writer writer;
+    for (const char* name : shapes::names) {
+        std::string bytes;
+        ASSERT_TRUE(writer.write(name, 20000, &bytes));
+        EXPECT_EQ(layers::first_difference(bytes), -1)
+            << name << ": " << describe(bytes, layers::first_difference(bytes));
+        EXPECT_EQ(layers::first_run_difference(bytes, 64), -1) << name;
+        EXPECT_TRUE(layers::same_screens(bytes)) << name;
+    }
 }
 
 TEST(ReaderLayers, SameScreensThroughEitherLayer) {

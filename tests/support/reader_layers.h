@@ -72,6 +72,23 @@ inline Seen seen_now(pv::ReadResult r, bool one_pass) {
     return s;
 }
 
+// What a handler of the next line could see after a line read by the
+// one-pass layer: the slots a line that selects no handler left to write are
+// looked at as written, and left to write.
+inline Seen seen_one_pass(pv::ReadResult r) {
+    struct Look {
+        pv::ReadResult r;
+        Seen seen;
+    } look{r, {}};
+    pv::look_at_settled_slots(
+        [](void* context) {
+            auto* l = static_cast<Look*>(context);
+            l->seen = seen_now(l->r, true);
+        },
+        &look);
+    return look.seen;
+}
+
 // The reader at the program-start state, reading the bytes from memory, or
 // from the stream f (from its start) when given.
 inline void start_reading(const std::string& bytes, std::FILE* f) {
@@ -99,7 +116,7 @@ inline std::vector<Seen> read_all(const std::string& bytes, bool one_pass, std::
                 if (pv::a[0] != 0) pv::n_arg = pv::get_arg();
             }
         }
-        out.push_back(seen_now(r, one_pass));
+        out.push_back(one_pass ? seen_one_pass(r) : seen_now(r, false));
         if (r != pv::ReadResult::line) return out;
     }
 }
@@ -128,7 +145,7 @@ inline long first_run_difference(const std::string& bytes, int most, std::FILE* 
     std::size_t i = 0;
     for (;;) {
         const pv::ReadResult r = pv::read_next();
-        if (i == plain.size() || !(seen_now(r, true) == plain[i])) return static_cast<long>(i);
+        if (i == plain.size() || !(seen_one_pass(r) == plain[i])) return static_cast<long>(i);
         ++i;
         if (r != pv::ReadResult::line) return i == plain.size() ? -1 : static_cast<long>(i);
         const signed char c = pv::comand;
@@ -141,7 +158,7 @@ inline long first_run_difference(const std::string& bytes, int most, std::FILE* 
                     !same_bits(p.field_double[0], xy.x) || !same_bits(p.field_double[1], xy.y))
                     return static_cast<long>(i);
             }
-            if (!(seen_now(pv::ReadResult::line, true) == plain[i - 1])) return static_cast<long>(i - 1);
+            if (!(seen_one_pass(pv::ReadResult::line) == plain[i - 1])) return static_cast<long>(i - 1);
         }
     }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "ink.h"
 #include "gfx/font_bitmap.h"
@@ -140,6 +142,48 @@ TEST(Text, JustificationOnlyMovesTheBox) {
                     << f.font << " " << f.text << " " << h << " " << v;
             }
     }
+}
+
+// The places of a cell: each x with the middle y, each y with the middle x,
+// and the outermost x with the outermost y (the corners).
+static std::vector<Pixel> places(std::initializer_list<int> xs, int mid_x, std::initializer_list<int> ys,
+                                 int mid_y) {
+    std::vector<Pixel> out;
+    for (int x : xs) out.push_back({x, mid_y});
+    for (int y : ys) out.push_back({mid_x, y});
+    for (int x : {*xs.begin(), *(xs.end() - 1)})
+        for (int y : {*ys.begin(), *(ys.end() - 1)}) out.push_back({x, y});
+    return out;
+}
+
+TEST(BitmapFace, EveryGlyphWithinAndAcrossTheEdgesOfTheScreen) {
+    // A cell wholly on the screen is drawn a row at a time, one partly on it
+    // pixel by pixel: every glyph, both directions, with its cell touching
+    // each edge and one pixel over it, must give the table's pixels.
+    struct Way {
+        int direction;
+        Pixel (*at)(int k, int r);
+        std::vector<Pixel> places;  // each edge from the middle of the other, and the corners
+    } ways[] = {
+        {0, [](int k, int r) { return Pixel{k, r}; },
+         places({-1, 0, 1, 631, 632, 633}, 300, {-1, 0, 1, 383, 384, 385}, 200)},
+        {1, [](int k, int r) { return Pixel{r, -k}; },
+         places({-1, 0, 1, 623, 624, 625}, 300, {6, 7, 8, 398, 399, 400}, 200)},
+    };
+    for (const Way& w : ways)
+        for (int b = 0x20; b <= 0x7F; ++b)
+            for (const auto& [x, y] : w.places) {
+                ink::Set want;
+                for (int r = 0; r < 16; ++r)
+                    for (int k = 0; k < 8; ++k)
+                        if (gfx::font::bitmap_glyphs[b - 0x20][r] & (0x80 >> k)) {
+                            const Pixel p = w.at(k, r);
+                            want.insert({x + p.first, y + p.second});
+                        }
+                const std::string text(1, static_cast<char>(b));
+                ASSERT_EQ(draw({0, w.direction, 0, 2}, x, y, text), ink::on_screen(want))
+                    << w.direction << " " << b << " " << x << " " << y;
+            }
 }
 
 TEST(Text, UpwardIsAQuarterTurnCounterClockwiseAboutThePoint) {

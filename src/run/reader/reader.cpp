@@ -4,10 +4,12 @@
 #include <bit>
 #include <cstring>
 
+#include "run/command_table.h"
 #include "run/reader/reader.h"
 #include "run/reader/reader_chunks.h"
 #include "run/reader/reader_pairs.h"
 #include "run/reader/reader_source.h"
+#include "run/reader/reader_numbers.h"
 #include "run/reader/reader_words.h"
 
 namespace pv {
@@ -18,44 +20,59 @@ namespace {
 
 using namespace chunks;
 using namespace words;
+using namespace numbers;
 
-// Reads the number at the start of the field text [p, end) byte by byte,
-// keeps its value for slot k when it is short (at most 7 digits, at most
-// five of them decimals, no exponent) and returns where it stops: spaces,
-// a sign, digits and a point hold no comma, so the field's comma lies there
-// or after.
+// Reads the number at the start of the field text [p, end) byte by byte, as
+// the plain conversion does (spaces, a sign, at most 18 significant digits
+// with a point, an exponent), keeps its value rounded to a double for slot
+// k when it has digits and a power of ten in exact reach (and otherwise
+// leaves the slot to its conversion), and returns where it stops: none of
+// those bytes is a comma, so the field's comma lies there or after.
 const unsigned char* keep_number(int k, const unsigned char* p, const unsigned char* const end) {
     bool neg = false;
     if (*p <= '-') {  // space, plus and minus are all below the digits and the point
         while (p != end && *p == ' ') ++p;
         if (p != end && (*p == '+' || *p == '-')) neg = *p++ == '-';
     }
+    // The digits as they come; more than 18 of them are taken again as the
+    // plain conversion takes them (the first 18 always have room).
     const unsigned char* const digits = p;
-    std::uint32_t m = 0;  // wraps only for texts too long to be kept
+    std::uint64_t m = 0;
     unsigned d;
-    while (p != end && (d = *p - unsigned{'0'}) < 10) {
-        m = m * 10 + d;
-        ++p;
-    }
-    std::ptrdiff_t fraction = 0;
-    const bool point = p != end && *p == '.';
-    if (point) {
-        const unsigned char* const decimals = ++p;
-        while (p != end && (d = *p - unsigned{'0'}) < 10) {
+    for (; p != end && (d = *p - unsigned{'0'}) < 10; ++p) m = m * 10 + d;
+    const auto point = static_cast<unsigned>(p - digits);
+    long exp10 = 0;
+    if (p != end && *p == '.')
+        for (++p; p != end && (d = *p - unsigned{'0'}) < 10; ++p) {
             m = m * 10 + d;
-            ++p;
+            --exp10;
         }
-        fraction = p - decimals;
-    }
-    const std::ptrdiff_t count = p - digits - (point ? 1 : 0);
-    const bool ok = count >= 1 && count <= 7 && fraction <= std::ptrdiff_t{max_double_decimals} &&
-                    (p == end || (*p | 0x20) != 'e');
-    fields.known[k] = ok;
-    if (ok) {
+    const auto length = static_cast<unsigned>(p - digits);
+    const unsigned count = length - (length != point ? 1 : 0);
+    if (count - 1 < 7 && exp10 >= -long{max_double_decimals} && (p == end || (*p | 0x20) != 'e')) {
+        // The commonest: 1 to 7 digits, at most five decimals, no exponent.
         double v = static_cast<double>(m);
-        if (fraction) v /= pow10_double[fraction];
+        if (exp10) v /= pow10_double[-exp10];
         fields.value[k] = neg ? -v : v;
+        fields.known[k] = true;
+        return p;
     }
+    if (count > 18) decimal_digits(digits, length, point, &m, &exp10);
+    const bool any_digit = count != 0;
+    bool ok = any_digit;
+    if (ok && p != end && (*p | 0x20) == 'e') {
+        const unsigned char* e = p + 1;
+        bool eneg = false;
+        if (e != end && (*e == '+' || *e == '-')) eneg = *e++ == '-';
+        if (e != end && *e - unsigned{'0'} < 10) {
+            long ev = 0;
+            for (; e != end && (d = *e - unsigned{'0'}) < 10; ++e)
+                if (ev < 100000) ev = ev * 10 + d;
+            exp10 += eneg ? -ev : ev;
+            p = e;
+        }
+    }
+    fields.known[k] = ok && decimal_value(m, exp10, neg, &fields.value[k]);
     return p;
 }
 
@@ -74,24 +91,6 @@ std::ptrdiff_t first_control(const unsigned char* p) {
             return j < line_limit ? j : line_limit;
         }
     return line_limit;
-}
-
-// Copies n (at most 79) bytes to the slot, 16 at a time: the bytes after the
-// n-th land inside the slot, after its NUL.
-void copy_field(char* slot, const unsigned char* from, std::ptrdiff_t n) {
-    for (std::ptrdiff_t o = 0; o < n; o += 16) store16(slot + o, load16(from + o));
-    slot[n] = 0;
-}
-
-// The first comma at or after e before end, or end.
-const unsigned char* next_comma(const unsigned char* e, const unsigned char* const end) {
-    for (;; e += 16) {
-        if (e >= end) return end;
-        if (const unsigned m = commas16(e)) {
-            e += std::countr_zero(m);
-            return e < end ? e : end;
-        }
-    }
 }
 
 // Copies the field at t (whose first byte belongs to it even when it is a
@@ -113,39 +112,79 @@ const unsigned char* copy_to_comma(char* slot, const unsigned char* t, const uns
     }
 }
 
-// The value of the field of length bytes at f that holds the point bits
-// point (relative to the field, at most one of them) and only digits
-// otherwise: 1 to 7 digits with at most five decimals, or false.
-[[gnu::always_inline]] inline bool field_value(const unsigned char* f, unsigned length, unsigned point,
-                                               double* v) {
-    if (point & (point - 1)) return false;
-    const unsigned digits = length - (point ? 1 : 0);
-    if (digits - 1 > 6) return false;  // 1 to 7 digits
-    std::uint64_t x = digit_values(load_word(f));
-    unsigned fraction = 0;
-    if (point) {
-        const auto at = static_cast<unsigned>(std::countr_zero(point));
-        fraction = length - at - 1;
-        if (fraction > max_double_decimals) return false;
-        const std::uint64_t keep = bytes_below[at];
-        x = (x & keep) | ((x >> 8) & ~keep);
+// The fields of the text at t (the last ending with its line feed), given the
+// bits (Mask: one per byte) of its points and of each field's end (its comma,
+// the last one's line feed), when every field is 1 to 7 digits with at most
+// one point and at most five decimals: each is copied and converted, and
+// the count stops at 20 as get_arg's. False for any other field.
+template <typename Mask>
+bool split_fields(const unsigned char* t, Mask points, Mask ends, std::int16_t* count) {
+    int k = 0;
+    unsigned start = 0;
+    for (;;) {
+        const auto stop = static_cast<unsigned>(std::countr_zero(ends));
+        const unsigned length = stop - start;
+        const Mask own_points = points & ((Mask{1} << stop) - 1);
+        char* const slot = arg[k];
+        if (length <= 8) {
+            // The point bits of a field of at most 8 bytes are all of its own.
+            if (!field_value(t + start, length, static_cast<unsigned>(own_points >> start), &fields.value[k]))
+                return false;
+            store16(slot, load16(t + start));
+        } else {
+            // A long number (many digits or decimals), digit by digit.
+            if (own_points & (own_points - 1)) return false;
+            const unsigned point = own_points ? static_cast<unsigned>(std::countr_zero(own_points)) - start : length;
+            if (!digits_value(t + start, length, point, &fields.value[k])) return false;
+            copy_field(slot, t + start, length + 1);  // the NUL is written below
+        }
+        fields.known[k] = true;
+        ends &= ends - 1;
+        if (ends == 0) {
+            slot[length + 1] = 0;  // the last field keeps its line feed
+            *count = static_cast<std::int16_t>(k + 1);
+            return true;
+        }
+        slot[length] = 0;
+        if (++k == n_slots) {  // the fields after the twentieth are dropped
+            *count = n_slots;
+            return true;
+        }
+        points &= ~((Mask{2} << stop) - 1);
+        start = stop + 1;
     }
-    *v = static_cast<double>(digits_number(x, 8 * digits));
-    if (fraction) *v /= pow10_double[fraction];
-    return true;
 }
 
-// get_arg over an argument text [t, end) of at most 16 bytes that ends with
+// get_arg over a text of 17 to 64 bytes that ends with its line feed and
+// holds only short numbers before it, as split_numbers: the marks of four
+// 16-byte loads in 64-bit masks.
+bool split_long_numbers(const unsigned char* t, unsigned n, std::int16_t* count) {
+    std::uint64_t digits = 0, points = 0, commas = 0;
+    for (unsigned o = 0; o < n; o += 16) {
+        const Marks m = marks16(t + o);
+        digits |= std::uint64_t{m.digits} << o;
+        points |= std::uint64_t{m.points} << o;
+        commas |= std::uint64_t{m.commas} << o;
+    }
+    const std::uint64_t body = (std::uint64_t{1} << (n - 1)) - 1;  // the bytes before the line feed
+    if (~(digits | points | commas) & body) return false;
+    return split_fields<std::uint64_t>(t, points & body, (commas & body) | (body + 1), count);
+}
+
+// get_arg over an argument text [t, end) of at most 64 bytes that ends with
 // its line feed and holds only numbers before it: fields of 1 to 7 digits
 // with at most one point and at most five decimals, one comma between two
 // fields (an empty field, as a leading comma or two commas make, is refused
 // as a field without digits). Each field is found, copied and converted from
-// the marks of one 16-byte load; false (with slots possibly written, which
-// the general split then writes again) for any other text. A pair, the
-// commonest text, takes a path of its own.
+// the marks of one 16-byte load (four for a text past 16 bytes); false (with
+// slots possibly written, which the general split then writes again) for
+// any other text. A pair, the commonest text, takes a path of its own.
 bool split_numbers(const unsigned char* t, const unsigned char* const end, std::int16_t* count) {
+    // A field of digits begins with a digit or a point.
+    if (*t - unsigned{'0'} > 9 && *t != '.') return false;
     const auto n = static_cast<unsigned>(end - t);
-    if (n - 2 > 14 || end[-1] != '\n') return false;  // 2 to 16 bytes
+    if (n - 2 > 62 || end[-1] != '\n') return false;  // 2 to 64 bytes
+    if (n > 16) return split_long_numbers(t, n, count);
     const unsigned body = (1u << (n - 1)) - 1;        // the bytes before the line feed
     const Marks m = marks16(t);
     if (~(m.digits | m.points | m.commas) & body) return false;
@@ -165,28 +204,7 @@ bool split_numbers(const unsigned char* t, const unsigned char* const end, std::
         *count = 2;
         return true;
     }
-    ends |= body + 1;  // each field's comma, the last one's line feed
-    int k = 0;
-    unsigned start = 0;
-    for (;;) {
-        const auto stop = static_cast<unsigned>(std::countr_zero(ends));
-        const unsigned length = stop - start;
-        if (!field_value(t + start, length, (points & ((1u << stop) - 1)) >> start, &fields.value[k]))
-            return false;
-        fields.known[k] = true;
-        char* const slot = arg[k];
-        store16(slot, load16(t + start));
-        ends &= ends - 1;
-        if (ends == 0) {
-            slot[length + 1] = 0;  // the last field keeps its line feed
-            *count = static_cast<std::int16_t>(k + 1);
-            return true;
-        }
-        slot[length] = 0;
-        ++k;
-        points &= ~((2u << stop) - 1);
-        start = stop + 1;
-    }
+    return split_fields<unsigned>(t, points, ends | (body + 1), count);
 }
 
 // get_arg over the argument text [t, end): no NUL inside, at most 78 bytes,
@@ -228,7 +246,8 @@ std::int16_t split(const unsigned char* t, const unsigned char* const end) {
 }
 
 // Takes the command byte off the text [t, end) (no NUL inside) and splits
-// what follows, as get_cmd and get_arg do on the line buffer.
+// what follows, as get_cmd and get_arg do on the line buffer; for a byte
+// that selects no handler the split is deferred.
 void take_apart(const unsigned char* t, const unsigned char* const end) {
     while (t != end && *t == ' ') ++t;
     if (t == end) {
@@ -236,8 +255,22 @@ void take_apart(const unsigned char* t, const unsigned char* const end) {
         return;
     }
     comand = static_cast<signed char>(*t++);
-    if (t == end) return;
-    if (comand == 'P' || !split_numbers(t, end, &n_arg)) n_arg = split(t, end);
+    const bool handled = find_handler(comand) != nullptr;
+    if (t == end) {
+        if (handled) settle_slots();  // its handler reads the slots as they are
+        return;
+    }
+    if (!handled) return defer_split(t, end);
+    if (end - t == 1 && comand != 'P') {
+        // One byte, as the line feed after N or H: the one slot.
+        arg[0][0] = static_cast<char>(*t);
+        arg[0][1] = 0;
+        fields.known[0] = false;
+        n_arg = 1;
+    } else if (comand == 'P' || !split_numbers(t, end, &n_arg)) {
+        n_arg = split(t, end);
+    }
+    settle_after_split(n_arg);
 }
 
 }  // namespace
@@ -267,6 +300,7 @@ ReadResult read_next() {
             copy_field(arg[0], p + 1, line_limit - 1);
             fields.known[0] = false;
             n_arg = 1;
+            settle_after_split(1);
             return ReadResult::line;
         }
         if (j == line_limit || p[j] == '\n') {

@@ -1,8 +1,9 @@
 // Command line reader: the line buffer, command byte and argument slots, the
 // splitting of a line, the two value conversions, and DOS text-mode reading.
-// Two layers: the plain procedures (reader_plain.cpp) define it; the run
-// reads through the one-pass reader (reader.cpp, and reader_pairs.cpp for
-// runs of pair lines), which gives the same slots.
+// Two layers: the plain procedures (reader_plain.cpp, reader_split.cpp)
+// define it; the run reads through the one-pass reader (reader.cpp,
+// reader_pairs.cpp for runs of pair lines, reader_deferred.cpp for lines
+// that select no handler), which gives the same slots.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -72,8 +73,18 @@ enum class ReadResult { line, end, error };
 ReadResult read_line();
 // The one-pass layer the run uses: reads the next line and leaves comand,
 // the slots and n_arg as read_line, get_cmd and (when argument text remains)
-// get_arg would; the line buffer a is not kept.
+// get_arg would; the line buffer a is not kept. A line whose command byte
+// selects no handler sets n_arg at once, but its slots only when they are
+// needed: at the next line that selects a handler, or at settle_slots.
 ReadResult read_next();
+// Writes the slots a line that selects no handler left to write.
+void settle_slots();
+// Calls look with the slots and their numbers as settle_slots leaves them,
+// then puts the reader back as it was, the slots left to write included:
+// for a test that looks after every line without changing what is deferred.
+void look_at_settled_slots(void (*look)(void* context), void* context);
+// Drops the slots left to write (a reset).
+void forget_deferred_split();
 // Reads a run of the commonest lines: while the next line is the command
 // byte cmd, two numbers of at most 7 digits (five of them decimals) with a
 // comma between them and the line's end, all within 16 bytes, up to most of

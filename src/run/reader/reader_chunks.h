@@ -3,6 +3,8 @@
 // the compiler offers it, a byte loop otherwise; the caller keeps 16 bytes
 // readable at every address it passes.
 #pragma once
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -91,5 +93,23 @@ inline unsigned equal_in(Chunk x, Chunk t) {
     return m;
 }
 #endif
+
+// Copies n (at most 79) bytes to a slot of 80 (or more), 16 at a time: the
+// bytes after the n-th land inside it, after its NUL.
+inline void copy_field(char* slot, const unsigned char* from, std::ptrdiff_t n) {
+    for (std::ptrdiff_t o = 0; o < n; o += 16) store16(slot + o, load16(from + o));
+    slot[n] = 0;
+}
+
+// The first comma at or after e before end, or end.
+inline const unsigned char* next_comma(const unsigned char* e, const unsigned char* const end) {
+    for (;; e += 16) {
+        if (e >= end) return end;
+        if (const unsigned m = commas16(e)) {
+            e += std::countr_zero(m);
+            return e < end ? e : end;
+        }
+    }
+}
 
 }  // namespace pv::chunks

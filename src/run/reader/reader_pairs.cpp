@@ -137,6 +137,7 @@ void take_pair(const unsigned char* p, PlotPoint xy) {
     fields.value[1] = xy.y;
     fields.known[0] = fields.known[1] = true;
     n_arg = 2;
+    settle_after_split(2);
 }
 
 }  // namespace

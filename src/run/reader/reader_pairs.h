@@ -1,6 +1,6 @@
-// What the one-pass reader's two files share: the numbers converted where
-// their fields were found and the room a piece needs.
-// Internal to the reader (reader.cpp, reader_pairs.cpp).
+// What the one-pass reader's files share: the numbers converted where their
+// fields were found, the room a piece needs and the deferred split.
+// Internal to the reader (reader.cpp, reader_pairs.cpp, reader_deferred.cpp).
 #pragma once
 #include <cstddef>
 
@@ -19,5 +19,20 @@ struct FieldNumbers {
     bool known[n_slots];
 };
 extern FieldNumbers fields;
+
+// The split of a line whose command byte selects no handler is deferred:
+// its field count is set at once (n_arg) and its argument text [t, end)
+// kept (no NUL inside, at most 78 bytes, piece_room bytes readable), and
+// the slots are written from it when a later line or a reader of the slots
+// needs them. A deferred text already kept is first written into the slots
+// the new one leaves as they are.
+void defer_split(const unsigned char* t, const unsigned char* end);
+// After a split of count fields into the slots: the slots from count on
+// that the deferred text held are written, and the text is dropped.
+extern bool split_deferred;
+void write_deferred_from(int count);
+inline void settle_after_split(int count) {
+    if (split_deferred) write_deferred_from(count);
+}
 
 }  // namespace pv

@@ -23,6 +23,7 @@ void reset_reader() {
     n_arg = 0;
     forget_field_numbers();
     forget_pair_layout();
+    forget_deferred_split();
 }
 
 ReadResult read_line() {

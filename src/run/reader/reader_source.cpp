@@ -87,6 +87,7 @@ void fresh_reader_state(ReaderState& state, unsigned char* buffer) {
 }
 
 void swap_reader_state(ReaderState& other) {
+    settle_slots();  // the slots swapped out are complete
     std::swap(src, other.source);
     std::swap(a, other.line);
     std::swap(comand, other.command);
