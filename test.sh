@@ -2,8 +2,10 @@
 # Builds plotview and runs every test: a normal build, then the builds a
 # packager makes (Release with g++ and with clang, warnings as errors here as
 # in every build of this script; a configure without GoogleTest; plotview as
-# a subproject), then the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a bounded fuzz run.
+# a subproject), the suite with the software extended number forced, then
+# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a bounded fuzz run. The first suite builds the engine for aarch64 and
+# WebAssembly too and compares their pages with the native ones.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
@@ -13,7 +15,10 @@ tools/require-packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev l
   cups-daemon cups-client cups-core-drivers cups-filters-core-drivers printer-driver-cups-pdf \
   util-linux dpkg-dev lintian file python3-debian bash-completion pkg-config gzip \
   libchafa0 libchafa-dev libsixel-bin tmux xterm kitty netpbm openssh-server openssh-client \
-  parallel rsync tzdata
+  parallel rsync g++-aarch64-linux-gnu qemu-user emscripten chromium nodejs tzdata
+# npm (the web page's tests install puppeteer-core with it): Debian's
+# package, unless the installed nodejs brings its own.
+command -v npm >/dev/null || tools/require-packages.sh npm
 # PLOTVIEW_JOBS caps the parallel jobs on a shared machine (default: all cores).
 jobs="${PLOTVIEW_JOBS:-$(nproc)}"
 
@@ -42,6 +47,16 @@ for cc in gcc clang; do
 done
 ctest --test-dir build-release-gcc --output-on-failure --no-tests=error -R '^package_deb$'
 
+# The software extended number forced on x86-64 (PLOTVIEW_SOFT_EXTENDED):
+# the whole suite passes with it, but for the other machines' screens, which
+# the first ctest compared with the x87 pages already. A fast developer
+# build: the suite, not the optimiser, is what it checks.
+cmake -S . -B build-soft -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DPLOTVIEW_TESTS=ON -DPLOTVIEW_BENCH=OFF \
+  -DPLOTVIEW_SOFT_EXTENDED=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" \
+  "-DCMAKE_C_FLAGS_DEBUG=-O1 -g" -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF >/dev/null
+cmake --build build-soft -j"$jobs"
+ctest --test-dir build-soft --output-on-failure --no-tests=error -j"$jobs" -E '^(aarch64|wasm)_screens$'
+
 # Without GoogleTest (hidden from find_package): the configure succeeds, says
 # once that the tests are off, and plotview builds.
 cmake -S . -B build-nogtest -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
@@ -65,7 +80,8 @@ cmake -S . -B build-asan -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DPLOTVIEW_SANITIZE
   -DPLOTVIEW_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
+  ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs" \
+  -E '^(aarch64|wasm)_screens$'
 
 # A bounded fuzz run of the command-file target (clang, libFuzzer); see the
 # script's header for longer runs by hand.

@@ -130,8 +130,8 @@ void BM_read_split_field(benchmark::State& state) {
 BENCHMARK(BM_read_split_field);
 void BM_read_split_convert_extended(benchmark::State& state) {
     read_and_split_curve(state, true, [] {
-        benchmark::DoNotOptimize(static_cast<double>(pv::real_value(0)));
-        benchmark::DoNotOptimize(static_cast<double>(pv::real_value(1)));
+        benchmark::DoNotOptimize(pv::ext::to_double(pv::real_value(0)));
+        benchmark::DoNotOptimize(pv::ext::to_double(pv::real_value(1)));
     });
 }
 BENCHMARK(BM_read_split_convert_extended);
@@ -150,8 +150,8 @@ void BM_one_pass_read_convert(benchmark::State& state) {
             const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (!nl) nl = end;
             const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(nl - p)));
-            benchmark::DoNotOptimize(static_cast<double>(pv::real_value_of(p + 1)));
-            if (comma) benchmark::DoNotOptimize(static_cast<double>(pv::real_value_of(comma + 1)));
+            benchmark::DoNotOptimize(pv::ext::to_double(pv::real_value_of(p + 1)));
+            if (comma) benchmark::DoNotOptimize(pv::ext::to_double(pv::real_value_of(comma + 1)));
             p = nl + 1;
             ++lines;
         }

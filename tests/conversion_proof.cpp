@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "run/reader/reader.h"
+#include "support/x87_value.h"
 
 int main(int argc, char** argv) {
     const std::uint64_t bound = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000u;
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     bool used_paths_agree = true;
     for (unsigned k = 1; k <= max_k; ++k) {
         // volatile keeps the compiler from merging the two divisions.
-        volatile long double divisor_ext = pv::pow10_exact(static_cast<int>(k));
+        volatile long double divisor_ext = fixtures::x87_of(pv::pow10_exact(static_cast<int>(k)));
         volatile double divisor = pow10[k];
         const long double de = divisor_ext;
         const double dd = divisor;

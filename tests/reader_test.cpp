@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "run/reader/reader.h"
+#include "support/x87_value.h"
 
 using namespace pv;
+using fixtures::x87_of;
 
 namespace {
 
@@ -167,31 +169,31 @@ TEST(RealValue, Grammar) {
         {"123456789012345678999", 123456789012345678000.0L},
         {"0.000000000000000000001234", 1.234e-21L},
     };
-    for (const auto& c : cases) EXPECT_EQ(real_value_of(c.text), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(x87_of(real_value_of(c.text)), c.value) << c.text;
 }
 
 TEST(RealValue, InfinityNanAndOverflow) {
-    EXPECT_EQ(real_value_of("+INF"), std::numeric_limits<long double>::infinity());
-    EXPECT_EQ(real_value_of("-INFINITY"), -std::numeric_limits<long double>::infinity());
-    EXPECT_TRUE(std::isnan(real_value_of("+NAN")));
-    EXPECT_TRUE(std::isnan(real_value_of("-NAN")));
-    EXPECT_EQ(real_value_of("1e400"), static_cast<long double>(DBL_MAX));
-    EXPECT_EQ(real_value_of("-1e400"), -static_cast<long double>(DBL_MAX));
-    EXPECT_EQ(real_value_of("1e99999999999999999"), static_cast<long double>(DBL_MAX));
-    EXPECT_EQ(real_value_of("1e-99999999999999999"), 0.0L);
-    EXPECT_EQ(real_value_of("1.8e308"), static_cast<long double>(DBL_MAX));
+    EXPECT_EQ(x87_of(real_value_of("+INF")), std::numeric_limits<long double>::infinity());
+    EXPECT_EQ(x87_of(real_value_of("-INFINITY")), -std::numeric_limits<long double>::infinity());
+    EXPECT_TRUE(std::isnan(x87_of(real_value_of("+NAN"))));
+    EXPECT_TRUE(std::isnan(x87_of(real_value_of("-NAN"))));
+    EXPECT_EQ(x87_of(real_value_of("1e400")), static_cast<long double>(DBL_MAX));
+    EXPECT_EQ(x87_of(real_value_of("-1e400")), -static_cast<long double>(DBL_MAX));
+    EXPECT_EQ(x87_of(real_value_of("1e99999999999999999")), static_cast<long double>(DBL_MAX));
+    EXPECT_EQ(x87_of(real_value_of("1e-99999999999999999")), 0.0L);
+    EXPECT_EQ(x87_of(real_value_of("1.8e308")), static_cast<long double>(DBL_MAX));
 }
 
 TEST(RealValue, ExtendedPrecisionCorrectlyRounded) {
     // 0.1 with a 64-bit significand differs from the double 0.1.
-    EXPECT_EQ(real_value_of("0.1"), 0.1L);
-    EXPECT_NE(real_value_of("0.1"), static_cast<long double>(0.1));
+    EXPECT_EQ(x87_of(real_value_of("0.1")), 0.1L);
+    EXPECT_NE(x87_of(real_value_of("0.1")), static_cast<long double>(0.1));
     // At most 18 significant digits count: the 19th and later are ignored.
-    EXPECT_EQ(real_value_of("1.234567890123456789"), 1.23456789012345678L);
-    EXPECT_EQ(real_value_of("999999999999999999.9"), 999999999999999999.0L);
+    EXPECT_EQ(x87_of(real_value_of("1.234567890123456789")), 1.23456789012345678L);
+    EXPECT_EQ(x87_of(real_value_of("999999999999999999.9")), 999999999999999999.0L);
     // Values outside the exact fast path agree with strtold.
     for (const char* t : {"1.5e100", "7e-300", "123456789e40", "2.2250738585072014e-308"})
-        EXPECT_EQ(real_value_of(t), std::strtold(t, nullptr)) << t;
+        EXPECT_EQ(x87_of(real_value_of(t)), std::strtold(t, nullptr)) << t;
 }
 
 TEST(IntValue, WrapsTo16Bits) {

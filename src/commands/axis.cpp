@@ -9,7 +9,7 @@ void axis() {
     const std::int16_t p = int_value(0);
     double q = field_double(1);
     const std::int16_t r = int_value(2);
-    if (p / 2 == 1 && r != 0) q = static_cast<double>(static_cast<long double>(q) / r);
+    if (p / 2 == 1 && r != 0) q = ext::to_double(ext::from_double(q) / ext::from_int64(r));
     switch (p % 2) {
         case 0:
             ps.dx = 21.854545454545455;

@@ -58,9 +58,9 @@ void mark() {
     // Evaluated in extended precision with the double constant 0.4 (slightly
     // above 0.4, so that sc 4 gives exactly 1). The value lies within +-6554,
     // so the truncation is safe.
-    const long double half =
-        (static_cast<long double>(ps.sc) + 1) * static_cast<long double>(0.4) / 2.0L;
-    ps.dx = ps.dy = static_cast<double>(static_cast<std::int16_t>(half));
+    const Extended half =
+        (ext::from_int64(ps.sc) + ext::from_int64(1)) * ext::from_double(0.4) / ext::from_int64(2);
+    ps.dx = ps.dy = static_cast<double>(static_cast<std::int16_t>(ext::to_int64(half)));
     X_line(ext_sub(ps.xc, ps.dx), ext_sub(ps.yc, ps.dy), ext_add(ps.xc, ps.dx),
            ext_add(ps.yc, ps.dy), ps.ic, ps.ls);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "numeric/extended.h"
 #include "screen/plot_point.h"
 
 namespace pv {
@@ -18,8 +19,10 @@ struct PlotState {
 
 // Sums and quotients are formed with a 64-bit significand and rounded to a
 // double once, when stored or passed on.
-inline double ext_add(double a, long double b) { return static_cast<double>(a + b); }
-inline double ext_sub(double a, long double b) { return static_cast<double>(a - b); }
+inline double ext_add(double a, Extended b) { return ext::to_double(ext::from_double(a) + b); }
+inline double ext_sub(double a, Extended b) { return ext::to_double(ext::from_double(a) - b); }
+inline double ext_add(double a, double b) { return ext_add(a, ext::from_double(b)); }
+inline double ext_sub(double a, double b) { return ext_sub(a, ext::from_double(b)); }
 
 constexpr PlotState initial_plot_state{0, 0, 6, 0, 4, 0, 0, 0, 0, 0};
 extern PlotState ps;

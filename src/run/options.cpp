@@ -3,6 +3,7 @@
 // short ones with their value attached or next.
 #include "run/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -230,7 +231,10 @@ Options parse(int argc, char** argv) {
             continue;
         }
         if (arg[1] == '-') {
-            const std::size_t eq = arg.find('=');
+            // std::find rather than find: g++ 12 with LTO takes the inlined
+            // memchr's bound for one past the largest object (-Wstringop-overread).
+            const auto eq_at = std::find(arg.begin() + 2, arg.end(), '=');
+            const std::size_t eq = eq_at == arg.end() ? std::string::npos : static_cast<std::size_t>(eq_at - arg.begin());
             const std::string key = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
             const LongOption* found = nullptr;
             int matches = 0;

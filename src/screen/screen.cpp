@@ -12,6 +12,7 @@
 #endif
 
 #include "gfx/graphics.h"
+#include "numeric/extended.h"
 #include "run/run_lines.h"
 
 namespace pv {
@@ -107,8 +108,8 @@ constexpr std::int32_t undecided = 1 << 20, no_pixel = 1 << 21;
 
 // Rounds an extended value to a double and truncates it toward zero to its
 // low 16 bits; none when that cannot be done without overflow.
-std::int32_t to_pixel(long double t) {
-    const double d = static_cast<double>(t);
+std::int32_t to_pixel(Extended t) {
+    const double d = ext::to_double(t);
     if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return no_pixel;
     return low_16(static_cast<std::int64_t>(d));
 }
@@ -134,11 +135,12 @@ inline std::int32_t quick_pixel(double b) {
 // The extended evaluations, needed only near a pixel edge or far off the
 // screen (kept out of line, so that the mappings stay small).
 [[gnu::noinline]] std::int32_t extended_x(double x) {
-    return to_pixel((static_cast<long double>(x) - -125.0L) * static_cast<long double>(x_scale));
+    return to_pixel((ext::from_double(x) - ext::from_double(-125.0)) * ext::from_double(x_scale));
 }
 
 [[gnu::noinline]] std::int32_t extended_y(double y) {
-    return to_pixel(400.0L - (static_cast<long double>(y) - -90.0L) * static_cast<long double>(y_scale));
+    return to_pixel(ext::from_double(400.0) -
+                    (ext::from_double(y) - ext::from_double(-90.0)) * ext::from_double(y_scale));
 }
 
 // The column and row of a coordinate, or none.

@@ -192,9 +192,9 @@ const std::vector<TargetCase>& target_cases() {
          }},
         {"a 249-byte name", nullptr, {"-o", long_name, "in.plt"}, 0, "",
          [](const Sandbox& sb, const e2e::Result&) { EXPECT_TRUE(is_png(sb.read(long_name))); }},
-        {"a 255-byte name", nullptr, {"-o", std::string(251, 'y') + ".pdf", "in.plt"}, 0, "",
+        {"a 255-byte name", nullptr, {"-o", std::string(251, 'y').append(".pdf"), "in.plt"}, 0, "",
          [](const Sandbox& sb, const e2e::Result&) {
-             EXPECT_EQ(sb.read(std::string(251, 'y') + ".pdf").rfind("%PDF-", 0), 0u);
+             EXPECT_EQ(sb.read(std::string(251, 'y').append(".pdf")).rfind("%PDF-", 0), 0u);
          }},
     };
     return cases;

@@ -19,6 +19,7 @@
 
 #include "../support/random_plots.h"
 #include "../support/reference.h"
+#include "../support/x87_value.h"
 #include "commands/plot_state.h"
 #include "gfx/graphics.h"
 #include "run/reader/reader.h"
@@ -123,8 +124,8 @@ TEST(FastConversion, RealValueOfASlotMatchesTheReference) {
         for (char& c : pv::arg[k]) c = static_cast<char>(junk());
         std::memcpy(pv::arg[k], text.c_str(), text.size() + 1);
         const long double want = ref_real(text.c_str());
-        ASSERT_TRUE(same_value(pv::real_value(k), want)) << '"' << text << '"';
-        ASSERT_TRUE(same_value(pv::real_value_of(text.c_str()), want)) << '"' << text << '"';
+        ASSERT_TRUE(same_value(fixtures::x87_of(pv::real_value(k)), want)) << '"' << text << '"';
+        ASSERT_TRUE(same_value(fixtures::x87_of(pv::real_value_of(text.c_str())), want)) << '"' << text << '"';
     }
 }
 
@@ -137,7 +138,7 @@ TEST(FastConversion, TextsAtTheEdgesOfTheWordForms) {
     for (const char* text : texts) {
         for (char& c : pv::arg[3]) c = '9';
         std::strcpy(pv::arg[3], text);
-        EXPECT_TRUE(same_value(pv::real_value(3), ref_real(text))) << '"' << text << '"';
+        EXPECT_TRUE(same_value(fixtures::x87_of(pv::real_value(3)), ref_real(text))) << '"' << text << '"';
     }
 }
 

@@ -16,6 +16,7 @@
 #include "fresh_run.h"
 #include "gfx/graphics.h"
 #include "host/console.h"
+#include "x87_value.h"
 #include "run/command_table.h"
 #include "run/reader/reader.h"
 
@@ -62,11 +63,11 @@ inline Seen seen_now(pv::ReadResult r, bool one_pass) {
     Seen s{r, pv::comand, pv::n_arg, {}, {}, {}, {}, {}, {}};
     for (int k = 0; k < pv::n_slots; ++k) {
         s.slot[k] = pv::arg[k];
-        const long double v = one_pass ? pv::real_value(k) : pv::real_value_of(pv::arg[k]);
+        const long double v = fixtures::x87_of(one_pass ? pv::real_value(k) : pv::real_value_of(pv::arg[k]));
         extended_bits(v, s.real[k]);
         s.real_double[k] = one_pass ? pv::real_value_double(k) : static_cast<double>(v);
         s.integer[k] = one_pass ? pv::int_value(k) : pv::int_value_of(pv::arg[k]);
-        extended_bits(one_pass ? pv::real_value(k) : v, s.field_real[k]);
+        extended_bits(one_pass ? fixtures::x87_of(pv::real_value(k)) : v, s.field_real[k]);
         s.field_double[k] = one_pass ? pv::field_double(k) : static_cast<double>(v);
     }
     return s;

@@ -323,14 +323,14 @@ ReadResult read_next() {
 // ---- Conversions of a slot -------------------------------------------------
 
 // One correctly rounded operation on exact operands, as the plain conversion.
-long double real_value(int k) {
+Extended real_value(int k) {
     const Short n = slot_short(k);
     return n.ok ? short_extended(n) : real_value_of(arg[k]);
 }
 
 double real_value_double(int k) {
     const Short n = slot_short(k);
-    return n.ok ? short_double(n) : static_cast<double>(real_value_of(arg[k]));
+    return n.ok ? short_double(n) : ext::to_double(real_value_of(arg[k]));
 }
 
 double field_double(int k) { return fields.known[k] ? fields.value[k] : real_value_double(k); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "numeric/extended.h"
 #include "screen/plot_point.h"
 
 namespace pv {
@@ -29,13 +30,13 @@ std::int16_t get_arg();
 
 // Conversions of a text as atof (64-bit significand) and atol (32-bit wrap,
 // then the low 16 bits as a signed number).
-long double real_value_of(const char* text);
+Extended real_value_of(const char* text);
 std::int16_t int_value_of(const char* text);
 
 // The conversions of slot k: the value with its 64-bit significand (for
 // sums that add it unrounded), the same rounded to a double (for a handler
 // that stores it), and the integer value.
-long double real_value(int k);
+Extended real_value(int k);
 double real_value_double(int k);
 inline std::int16_t int_value(int k) { return int_value_of(arg[k]); }
 
@@ -53,7 +54,7 @@ void forget_pair_layout();
 // Powers of ten exact in a 64-bit significand: 10^27 = 2^27 * 5^27 and
 // 5^27 < 2^64.
 constexpr int max_exact_pow10 = 27;
-long double pow10_exact(int e);  // 0 <= e <= max_exact_pow10
+Extended pow10_exact(int e);  // 0 <= e <= max_exact_pow10
 // Decimals up to which a short number's quotient in double arithmetic equals
 // the extended quotient rounded to a double.
 constexpr unsigned max_double_decimals = 5;

@@ -31,7 +31,7 @@ inline bool decimal_value(std::uint64_t m, long exp10, bool neg, double* v) {
     }
     if (exp10 < -max_exact_pow10) return false;
     const Short n{m, static_cast<unsigned>(-exp10), neg, true, nullptr};
-    *v = m < 10000000 ? short_double(n) : static_cast<double>(short_extended(n));
+    *v = m < 10000000 ? short_double(n) : ext::to_double(short_extended(n));
     return true;
 }
 

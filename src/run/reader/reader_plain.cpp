@@ -54,15 +54,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-long double pow10_exact(int e) {
-    static const long double table[max_exact_pow10 + 1] = {
-        1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-        1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-        1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-    return table[e];
-}
+Extended pow10_exact(int e) { return ext::exact_pow10(e); }
 
-long double real_value_of(const char* s) {
+Extended real_value_of(const char* s) {
     while (is_space(*s)) ++s;
     bool neg = false;
     bool has_sign = false;
@@ -72,11 +66,11 @@ long double real_value_of(const char* s) {
         ++s;
     }
     if (has_sign && s[0] == 'I' && s[1] == 'N' && s[2] == 'F') {
-        const long double inf = std::numeric_limits<long double>::infinity();
+        const Extended inf = ext::infinity();
         return neg ? -inf : inf;
     }
     if (has_sign && s[0] == 'N' && s[1] == 'A' && s[2] == 'N') {
-        const long double nan = std::numeric_limits<long double>::quiet_NaN();
+        const Extended nan = ext::quiet_nan();
         return neg ? -nan : nan;
     }
 
@@ -102,7 +96,7 @@ long double real_value_of(const char* s) {
         }
         any_digit = any_digit || s != fraction;
     }
-    if (!any_digit) return 0.0L;
+    if (!any_digit) return ext::from_double(0.0);
     if (*s == 'e' || *s == 'E') {
         const char* e = s + 1;
         bool eneg = false;
@@ -117,22 +111,20 @@ long double real_value_of(const char* s) {
             exp10 += eneg ? -ev : ev;
         }
     }
-    if (m == 0) return neg ? -0.0L : 0.0L;
+    if (m == 0) [[unlikely]] return ext::from_double(neg ? -0.0 : 0.0);
 
     if (exp10 >= -max_exact_pow10 && exp10 <= max_exact_pow10) {
         // One correctly rounded operation on exact operands (m < 10^18 < 2^63
         // converts exactly). The result lies between 10^-27 and 10^45, far
         // inside the range of a double.
-        long double v = static_cast<long double>(static_cast<std::int64_t>(m));
+        Extended v = ext::from_int64(static_cast<std::int64_t>(m));
         if (exp10 > 0) v *= pow10_exact(static_cast<int>(exp10));
         else if (exp10 < 0) v /= pow10_exact(static_cast<int>(-exp10));
         return neg ? -v : v;
     }
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%llue%ld", static_cast<unsigned long long>(m), exp10);
-    long double v = std::strtold(buf, nullptr);
-    if (v > static_cast<long double>(DBL_MAX)) v = DBL_MAX;
-    else if (v < static_cast<long double>(DBL_MIN)) v = 0.0L;
+    Extended v = ext::from_decimal(m, exp10);
+    if (v > ext::from_double(DBL_MAX)) v = ext::from_double(DBL_MAX);
+    else if (v < ext::from_double(DBL_MIN)) v = ext::from_double(0.0);
     return neg ? -v : v;
 }
 

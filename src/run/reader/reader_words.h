@@ -114,8 +114,8 @@ static_assert(sizeof pow10_double / sizeof pow10_double[0] == max_double_decimal
 
 // The value of a short number with its 64-bit significand: one correctly
 // rounded operation on exact operands, as the plain conversion.
-inline long double short_extended(const Short& n) {
-    long double v = static_cast<long double>(static_cast<std::int64_t>(n.m));
+inline Extended short_extended(const Short& n) {
+    Extended v = ext::from_int64(static_cast<std::int64_t>(n.m));
     if (n.fraction) v /= pow10_exact(static_cast<int>(n.fraction));
     return n.neg ? -v : v;
 }
@@ -125,7 +125,7 @@ inline long double short_extended(const Short& n) {
 // a double: checked for every such m and k by tests/conversion_proof.cpp.
 // Six or seven decimals can differ there, so they take the extended quotient.
 inline double short_double(const Short& n) {
-    if (n.fraction > max_double_decimals) return static_cast<double>(short_extended(n));
+    if (n.fraction > max_double_decimals) return ext::to_double(short_extended(n));
     double v = static_cast<double>(static_cast<std::int64_t>(n.m));
     if (n.fraction) v /= pow10_double[n.fraction];
     return n.neg ? -v : v;
