@@ -58,18 +58,18 @@ struct Jobs {
     pid_t live[max_live] = {};
     volatile int n_live = 0;
 };
-extern Jobs js;
+extern Jobs parallel_run;
 
 // Clean-up action: the workers remove their temporary files and end.
 void stop_workers();
-// Forks a new worker, at the end of js.workers; false (js.last_error) when
+// Forks a new worker, at the end of parallel_run.workers; false (parallel_run.last_error) when
 // it cannot start.
 bool start_worker(Outcome (*convert_one)(std::size_t));
 // Sends an order; false when the worker has gone (then seen to as gone).
 bool send_order(Worker& w, wire::Order o);
 // Waits up to timeout_ms (-1: until something comes) for what the workers
 // say and takes it in: messages, handed-on outputs, claims, files done; a
-// worker that has gone leaves js.workers.
+// worker that has gone leaves parallel_run.workers.
 void wait_for_workers(int timeout_ms);
 // Closes every socket, so that each worker ends, and waits for them; with
 // stop, they are stopped first (their temporary files go).

@@ -18,64 +18,64 @@ namespace {
 
 // The graphics layer's state, but for the text settings (text_draw.cpp) and
 // the drawing count.
-State g;
+State graphics;
 
 }  // namespace
 
 std::uint32_t draw_count = 0;
 
-Screen& screen() { return g.screen; }
+Screen& screen() { return graphics.screen; }
 
-void set_observer(const Observer* observer) { g.observer = observer; }
+void set_observer(const Observer* observer) { graphics.observer = observer; }
 
 void swap_text_settings(TextSettings& other);  // text_draw.cpp
 
 void swap_state(State& other) {
-    std::swap(g.screen, other.screen);
-    std::swap(g.colour_number, other.colour_number);
-    std::swap(g.fault, other.fault);
-    std::swap(g.start_result, other.start_result);
-    std::swap(g.observer, other.observer);
+    std::swap(graphics.screen, other.screen);
+    std::swap(graphics.colour_number, other.colour_number);
+    std::swap(graphics.fault, other.fault);
+    std::swap(graphics.start_result, other.start_result);
+    std::swap(graphics.observer, other.observer);
     std::swap(draw_count, other.draws);
     swap_text_settings(other.text);
 }
 
 void observer_turn() {
-    if (g.observer && g.observer->turn) g.observer->turn();
+    if (graphics.observer && graphics.observer->turn) graphics.observer->turn();
 }
 
-void fail_start(StartFault f) { g.fault = f; }
-int registerfarbgidriver() { return g.fault == StartFault::driver ? -1 : 0; }
-int registerfarbgifont() { return g.fault == StartFault::font ? -1 : 2; }
+void fail_start(StartFault f) { graphics.fault = f; }
+int registerfarbgidriver() { return graphics.fault == StartFault::driver ? -1 : 0; }
+int registerfarbgifont() { return graphics.fault == StartFault::font ? -1 : 2; }
 
 void initgraph(int driver, int mode, const char*) {
     // Driver 1 mode 0 is the 640 x 400 eight-colour mode; nothing else exists.
-    g.start_result = (driver == 1 && mode == 0 && g.fault != StartFault::start) ? 0 : -3;
-    if (g.start_result == 0) {
-        g.colour_number = 15;
+    graphics.start_result = (driver == 1 && mode == 0 && graphics.fault != StartFault::start) ? 0 : -3;
+    if (graphics.start_result == 0) {
+        graphics.colour_number = 15;
         cleardevice();
         settextstyle(0, 0, 1);
         settextjustify(0, 2);
-        if (g.observer && g.observer->started) g.observer->started();
+        if (graphics.observer && graphics.observer->started) graphics.observer->started();
     }
 }
 
-int graphresult() { return g.start_result; }
+int graphresult() { return graphics.start_result; }
 
 void setactivepage(int) {}
 void setvisualpage(int) {}
 
 void cleardevice() {
-    std::memset(g.screen.px, 0, sizeof g.screen.px);
+    std::memset(graphics.screen.px, 0, sizeof graphics.screen.px);
     ++draw_count;
 }
 
-void setcolor(int colour) { g.colour_number = colour; }
-int getcolor() { return g.colour_number; }
+void setcolor(int colour) { graphics.colour_number = colour; }
+int getcolor() { return graphics.colour_number; }
 
 void putpixel_clipped(int x, int y) {
     if (x >= 0 && x < width && y >= 0 && y < height)
-        g.screen.px[y][x] = static_cast<std::uint8_t>(g.colour_number & 7);
+        graphics.screen.px[y][x] = static_cast<std::uint8_t>(graphics.colour_number & 7);
 }
 
 namespace {
@@ -133,7 +133,7 @@ void draw_clipped(const Axis& major, const Axis& minor, std::int64_t nmaj,
     const std::int64_t x = x_major ? m : n, y = x_major ? n : m;
     const std::ptrdiff_t step_major = x_major ? major.dir : major.dir * width;
     const std::ptrdiff_t step_minor = x_major ? minor.dir * width : minor.dir;
-    std::uint8_t* p = &g.screen.px[y][x];
+    std::uint8_t* p = &graphics.screen.px[y][x];
     // Every position p passes through, including the one between the major
     // and the minor step, lies on the screen.
     *p = c;
@@ -179,7 +179,7 @@ void plain(int x1, int y1, int x2, int y2, std::uint8_t c) {
     const auto [nmaj, nmin, step_major, step_minor] = walk_of(x1, y1, x2, y2);
     const int two_maj = 2 * nmaj, two_min = 2 * nmin;
     int r = nmaj;
-    std::uint8_t* p = &g.screen.px[y1][x1];
+    std::uint8_t* p = &graphics.screen.px[y1][x1];
     *p = c;
     for (int count = nmaj; count > 0; --count) {
         p += step_major;
@@ -197,7 +197,7 @@ void plain(int x1, int y1, int x2, int y2, std::uint8_t c) {
 // minor step is taken unpredictably on random slopes.
 void fast(int x1, int y1, int x2, int y2, std::uint8_t c) {
     const auto [nmaj, nmin, step_major, step_minor] = walk_of(x1, y1, x2, y2);
-    std::uint8_t* const start = &g.screen.px[y1][x1];
+    std::uint8_t* const start = &graphics.screen.px[y1][x1];
     if (nmaj == 0) {
         *start = c;
         return;
@@ -213,16 +213,16 @@ void fast(int x1, int y1, int x2, int y2, std::uint8_t c) {
 }
 
 void neighbours(int x1, int y1, int x2, int y2, std::uint8_t c) {
-    g.screen.px[y1][x1] = c;
-    g.screen.px[y2][x2] = c;
+    graphics.screen.px[y1][x1] = c;
+    graphics.screen.px[y2][x2] = c;
 }
 
 void straight(int x1, int y1, int x2, int y2, std::uint8_t c) {
     if (y1 == y2) {
-        std::uint8_t* const row = g.screen.px[y1];
+        std::uint8_t* const row = graphics.screen.px[y1];
         for (int x = std::min(x1, x2), last = std::max(x1, x2); x <= last; ++x) row[x] = c;
     } else {
-        for (int y = std::min(y1, y2), last = std::max(y1, y2); y <= last; ++y) g.screen.px[y][x1] = c;
+        for (int y = std::min(y1, y2), last = std::max(y1, y2); y <= last; ++y) graphics.screen.px[y][x1] = c;
     }
 }
 
@@ -272,7 +272,7 @@ void line(int x1, int y1, int x2, int y2) {
     // takes its events and now and then shows the screen); other calls cost
     // one test.
     count_draw();
-    const std::uint8_t c = static_cast<std::uint8_t>(g.colour_number & 7);
+    const std::uint8_t c = static_cast<std::uint8_t>(graphics.colour_number & 7);
     if (on_screen(x1, y1) && on_screen(x2, y2)) {
         // A curve's steps, ends at most a pixel apart, are tested for
         // first; then lines along a row or a column (axes, ticks), and

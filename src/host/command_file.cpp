@@ -1,9 +1,11 @@
 // Stand-in for opening the command file: fopen for a name, a duplicate of
 // descriptor 0 for "-", and fstat to refuse directories before anything is
-// read. Relies on POSIX descriptors. The stream is the caller's to close.
+// read, and reading a pipe's bytes as they come. Relies on POSIX descriptors and
+// poll. The stream is the caller's to close.
 #include "host/command_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,29 @@ std::FILE* open(const std::string& name, int* err) {
         return nullptr;
     }
     return f;
+}
+
+std::size_t read_waiting(std::FILE* f, unsigned char* buf, std::size_t n, int* err, int wait_ms,
+                         bool (*waiting)()) {
+    const int fd = ::fileno(f);
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, wait_ms);
+        if (ready < 0 && errno != EINTR) {
+            *err = errno;
+            return 0;
+        }
+        if (ready <= 0) {
+            if (!waiting()) return 0;
+            continue;
+        }
+        const ssize_t got = ::read(fd, buf, n);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR && errno != EAGAIN) {
+            *err = errno;
+            return 0;
+        }
+    }
 }
 
 }  // namespace cfile

@@ -13,4 +13,12 @@ namespace cfile {
 // for a directory).
 std::FILE* open(const std::string& name, int* err);
 
+// Reads what the stream's descriptor has (a pipe's bytes as they come, at
+// most n), waiting for them at most wait_ms at a time: between waits
+// waiting() runs and says whether to go on (false: taken as the end of
+// input). The count read; 0 at the end, and on an error with errno in *err.
+// The stream itself is not read through (its buffer stays empty).
+std::size_t read_waiting(std::FILE* f, unsigned char* buf, std::size_t n, int* err, int wait_ms,
+                         bool (*waiting)());
+
 }  // namespace cfile

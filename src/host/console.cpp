@@ -37,6 +37,10 @@ struct Console {
     void (*output_filter)(const char*, std::size_t) = nullptr;
     std::string keys_ahead;      // given back by give_keys, not yet read
     std::string (*key_sieve)(std::string_view, bool) = nullptr;
+    long long (*sieve_wait)() = nullptr;  // ms until the sieve lets go of what it holds
+    void (*exit_wait)() = nullptr;  // before the terminal is restored at the end
+    bool (*stop_defer)() = nullptr;        // Ctrl-Z: true when it stops the process later itself
+    void (*stop_continued)() = nullptr;    // after the process has continued
     std::size_t keys_ahead_read = 0;
     int status_at_end = 0;       // the status of a run that ends well
     bool no_teardown = false;    // end through _exit (a thread is inside a library)
@@ -61,6 +65,8 @@ void restore_terminal_now() {
 // kept, for the shell or for plotview after it continues.
 extern "C" void on_stop_signal(int sig) {
     const int saved_errno = errno;
+    // A picture in the middle of its bytes stops once its image is ended.
+    if (st.stop_defer && st.stop_defer()) return;
     const bool was_raw = st.raw_active;
     if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &st.saved_termios);
     struct sigaction dfl, mine;
@@ -76,6 +82,7 @@ extern "C" void on_stop_signal(int sig) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     sigaction(sig, &mine, nullptr);
     if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &st.raw_termios);
+    if (st.stop_continued) st.stop_continued();
     errno = saved_errno;
 }
 
@@ -121,6 +128,12 @@ bool sift_stdin() {
     return n > 0 || !keys.empty();
 }
 
+// The keys the sieve lets go of as time passes (an Escape key alone).
+void sift_expired() {
+    const std::string keys = st.key_sieve({}, false);
+    give_keys(keys.data(), keys.size());
+}
+
 // No key yet: what the last read brought was held by the sieve.
 constexpr int no_key_yet = -2;
 
@@ -130,6 +143,16 @@ int read_stdin_byte(bool wait = true) {
     for (;;) {
         if (const int k = key_ahead(); k >= 0) return k;
         if (!st.key_sieve) break;
+        // What the sieve holds is let go when no byte comes in its time.
+        if (const long long held = st.sieve_wait ? st.sieve_wait() : -1; wait && held >= 0) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(held));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                sift_expired();
+                continue;
+            }
+        }
         if (!sift_stdin()) return -1;
         if (!wait && st.keys_ahead_read == st.keys_ahead.size()) return no_key_yet;
     }
@@ -261,7 +284,17 @@ void set_output_observer(void (*observer)(const char*, std::size_t)) {
 
 void set_output_filter(void (*filter)(const char*, std::size_t)) { st.output_filter = filter; }
 
-void set_key_sieve(std::string (*sieve)(std::string_view, bool)) { st.key_sieve = sieve; }
+void set_key_sieve(std::string (*sieve)(std::string_view, bool), long long (*wait_ms)()) {
+    st.key_sieve = sieve;
+    st.sieve_wait = wait_ms;
+}
+
+void set_exit_wait(void (*wait)()) { st.exit_wait = wait; }
+
+void set_stop_hooks(bool (*defer)(), void (*continued)()) {
+    st.stop_defer = defer;
+    st.stop_continued = continued;
+}
 
 void give_keys(const char* bytes, std::size_t n) {
     st.keys_ahead.erase(0, st.keys_ahead_read);
@@ -273,6 +306,10 @@ int getch() {
     flush_stdout();
     if (const int k = key_ahead(); k >= 0) return translate(k);
     for (;;) {
+        if (st.key_sieve) {
+            sift_expired();
+            if (const int k = key_ahead(); k >= 0) return translate(k);
+        }
         if (st.extra_source) {
             bool closed = false;
             const int k = st.extra_source->poll(&closed);
@@ -309,12 +346,14 @@ int getche() {
     const int k = getch();
     const char c = static_cast<char>(k);
     if (st.echo.shown(k) || !isatty(STDOUT_FILENO)) write(&c, 1);
+    flush_stdout();  // the key shows before what it starts says anything on stderr
     return k;
 }
 
 void end_run(int status) {
     if (isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
     flush_stdout();
+    if (st.exit_wait) st.exit_wait();  // in raw mode: nothing it reads is echoed
     restore_terminal();
     const int code = status != 0 ? status : st.status_at_end;
     if (st.no_teardown) {

@@ -96,7 +96,22 @@ void give_keys(const char* bytes, std::size_t n);
 // While set, the bytes read from standard input pass through sieve before
 // they are keys (the terminal's answers to a query, which can come late, are
 // taken out): it returns the keys among them, in order, and may hold back
-// the start of an answer until more bytes come. ended: input is over.
-void set_key_sieve(std::string (*sieve)(std::string_view bytes, bool ended));
+// the start of an answer until more bytes come. ended: input is over. No
+// bytes and not ended: time has passed, it gives the keys it lets go of.
+// wait_ms (may be null) says in how many ms it lets go of what it holds
+// (-1: it holds nothing); the console asks it again by then.
+void set_key_sieve(std::string (*sieve)(std::string_view bytes, bool ended),
+                   long long (*wait_ms)() = nullptr);
+
+// Called by end_run while the terminal is still in raw mode, before it is
+// restored (the terminal picture waits there for an answer still due, so
+// that the shell never reads it).
+void set_exit_wait(void (*wait)());
+
+// Ctrl-Z, in the signal handler: defer (may be null) returns true when it
+// stops the process itself a moment later (by SIGTSTP again, the terminal
+// picture once its image is ended); continued runs after the process has
+// continued. Both must be async-signal-safe.
+void set_stop_hooks(bool (*defer)(), void (*continued)());
 
 }  // namespace con

@@ -38,7 +38,7 @@ struct Processes {
     bool env_fixed = false;
     pid_t running = -1;
     int running_pidfd = -1;
-} st;
+} processes;
 
 bool named(const char* entry, const char* name_eq, std::size_t len) {
     return std::strncmp(entry, name_eq, len) == 0;
@@ -104,13 +104,13 @@ void stop_child(pid_t pid, int pidfd, int* status, int* err, std::string* why) {
 // *err is set when the child could not be waited for.
 bool wait_with_ticks(pid_t pid, bool (*tick)(), int* status, int* err, std::string* why) {
     const int pidfd = open_pidfd(pid);
-    st.running = pid;
-    st.running_pidfd = pidfd;
+    processes.running = pid;
+    processes.running_pidfd = pidfd;
     bool going = true;
     while (going && !ended_within(pid, pidfd, tick_ms, status, err)) going = tick();
     if (!going) stop_child(pid, pidfd, status, err, why);
-    st.running = -1;
-    st.running_pidfd = -1;
+    processes.running = -1;
+    processes.running_pidfd = -1;
     if (pidfd >= 0) ::close(pidfd);
     return going;
 }
@@ -159,7 +159,7 @@ std::string find_on_path(const char* name) {
 
 std::vector<char*> child_environment(const std::vector<const char*>& extra) {
     std::vector<char*> envp;
-    for (char** e = st.env_fixed ? st.fixed_env.data() : environ; e && *e; ++e) {
+    for (char** e = processes.env_fixed ? processes.fixed_env.data() : environ; e && *e; ++e) {
         bool dropped = false;
         for (const char* x : extra) {
             const char* eq = std::strchr(x, '=');
@@ -173,17 +173,17 @@ std::vector<char*> child_environment(const std::vector<const char*>& extra) {
 }
 
 void stop_running_child() {
-    if (st.running < 0) return;
+    if (processes.running < 0) return;
     int status = 0, err = 0;
     std::string why;
-    stop_child(st.running, st.running_pidfd, &status, &err, &why);
-    st.running = -1;
+    stop_child(processes.running, processes.running_pidfd, &status, &err, &why);
+    processes.running = -1;
 }
 
 void fix_child_environment() {
-    if (st.env_fixed) return;
-    st.fixed_env = child_environment();
-    st.env_fixed = true;
+    if (processes.env_fixed) return;
+    processes.fixed_env = child_environment();
+    processes.env_fixed = true;
 }
 
 int run_and_wait(const std::string& path, const char* argv0, const Child& child,

@@ -31,7 +31,7 @@ struct Queue {
 };
 // Never destroyed: the thread waits on it for as long as the process lives,
 // and destroying a condition a thread waits on would hang the exit.
-Queue* q = new Queue;
+Queue* closer_queue = new Queue;
 pid_t owner = 0;  // the process whose thread it is
 
 void close_queued(Queue* queue) {
@@ -52,14 +52,14 @@ bool start() {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
-        std::thread(close_queued, q).detach();
-        q->started = true;
+        std::thread(close_queued, closer_queue).detach();
+        closer_queue->started = true;
         owner = ::getpid();
     } catch (const std::system_error&) {
-        q->failed = true;
+        closer_queue->failed = true;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return q->started;
+    return closer_queue->started;
 }
 
 }  // namespace
@@ -67,12 +67,12 @@ bool start() {
 void close_later(int fd) {
     // A fork has none of its parent's threads, and may have its lock held:
     // it starts a queue of its own.
-    if (q->started && owner != ::getpid()) q = new Queue;
+    if (closer_queue->started && owner != ::getpid()) closer_queue = new Queue;
     {
-        std::lock_guard lock(q->m);
-        if (!q->failed && q->fds.size() < most_queued && (q->started || start())) {
-            q->fds.push_back(fd);
-            q->ready.notify_one();
+        std::lock_guard lock(closer_queue->m);
+        if (!closer_queue->failed && closer_queue->fds.size() < most_queued && (closer_queue->started || start())) {
+            closer_queue->fds.push_back(fd);
+            closer_queue->ready.notify_one();
             return;
         }
     }

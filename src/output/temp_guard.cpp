@@ -27,26 +27,26 @@ struct Guard {
     // Files other processes made: changed only with the signals held, so
     // the handler never sees one half changed.
     std::vector<std::string> handed_on;
-} g;
+} guard_state;
 
 void remove_live() {
-    if (g.live_path[0]) ::unlink(g.live_path);
-    for (const std::string& p : g.handed_on) ::unlink(p.c_str());
+    if (guard_state.live_path[0]) ::unlink(guard_state.live_path);
+    for (const std::string& p : guard_state.handed_on) ::unlink(p.c_str());
 }
 
 // Called with the signals held back.
 void register_once() {
-    if (!g.registered) {
+    if (!guard_state.registered) {
         sigs::add_cleanup(remove_live);
-        g.registered = true;
+        guard_state.registered = true;
     }
 }
 
 // Makes path the live one; called with the signals held back.
 void set_live(const std::string& path) {
     register_once();
-    if (path.size() < sizeof g.live_path) std::memcpy(g.live_path, path.c_str(), path.size() + 1);
-    else g.live_path[0] = 0;
+    if (path.size() < sizeof guard_state.live_path) std::memcpy(guard_state.live_path, path.c_str(), path.size() + 1);
+    else guard_state.live_path[0] = 0;
 }
 
 }  // namespace
@@ -60,28 +60,28 @@ void guard(const std::string& path) {
 void guard_handed_on(const std::string& path) {
     sigs::hold();
     register_once();
-    g.handed_on.push_back(path);
+    guard_state.handed_on.push_back(path);
     sigs::release();
 }
 
 void set_aside(const std::string& path) {
     sigs::hold();
     register_once();
-    if (path == g.live_path) g.live_path[0] = 0;
-    g.handed_on.push_back(path);
+    if (path == guard_state.live_path) guard_state.live_path[0] = 0;
+    guard_state.handed_on.push_back(path);
     sigs::release();
 }
 
 void forget_handed_on(std::size_t n) {
     sigs::hold();
-    g.handed_on.erase(g.handed_on.begin(), g.handed_on.begin() + static_cast<std::ptrdiff_t>(
-                                                                     std::min(n, g.handed_on.size())));
+    guard_state.handed_on.erase(guard_state.handed_on.begin(), guard_state.handed_on.begin() + static_cast<std::ptrdiff_t>(
+                                                                     std::min(n, guard_state.handed_on.size())));
     sigs::release();
 }
 
 void forget_parents_files() {
-    g.live_path[0] = 0;
-    g.handed_on.clear();
+    guard_state.live_path[0] = 0;
+    guard_state.handed_on.clear();
 }
 
 namespace {
@@ -139,7 +139,7 @@ int link_guarded(const std::string& from, std::string* path_template) {
     });
     if (err == 0) {
         register_once();
-        g.handed_on.push_back(*path_template);
+        guard_state.handed_on.push_back(*path_template);
     }
     sigs::release();
     return err;
@@ -148,8 +148,8 @@ int link_guarded(const std::string& from, std::string* path_template) {
 void release(const std::string& path, bool remove) {
     sigs::hold();
     if (remove) ::unlink(path.c_str());
-    if (g.live_path[0] && path == g.live_path) g.live_path[0] = 0;
-    std::erase(g.handed_on, path);
+    if (guard_state.live_path[0] && path == guard_state.live_path) guard_state.live_path[0] = 0;
+    std::erase(guard_state.handed_on, path);
     sigs::release();
 }
 

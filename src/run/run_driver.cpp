@@ -27,6 +27,7 @@
 #include "convert/convert.h"
 #include "run/options.h"
 #include "run/reader/reader.h"
+#include "run/reader/reader_source.h"
 #include "run/run_lines.h"
 #include "screen/screen.h"
 
@@ -94,6 +95,26 @@ int cannot_open(const std::string& name, const std::string& reason) {
     return 1;
 }
 
+// While the command file's bytes are awaited (a slow pipe), and after each
+// read, the presenter has its turn: what was drawn so far is shown, and a
+// resize answered, within a quarter of a second.
+constexpr int input_wait_ms = 100;
+
+bool presenter_waiting() {
+    present::turn();
+    return !present::viewer_closed();
+}
+
+// The command file's refill: its bytes as they come; an error as minus
+// its errno value.
+long read_showing(void* file, unsigned char* buf, std::size_t n) {
+    int err = 0;
+    const std::size_t got = cfile::read_waiting(static_cast<std::FILE*>(file), buf, n, &err,
+                                                input_wait_ms, presenter_waiting);
+    present::turn();
+    return got > 0 || err == 0 ? static_cast<long>(got) : -static_cast<long>(err);
+}
+
 // The command file cannot come from the keyboard: with the terminal as
 // standard input the run would wait for an end the keys cannot give.
 bool typed_file_refused(const std::vector<std::string>& names) {
@@ -139,7 +160,7 @@ void view_file(const std::string& name) {
         std::fclose(f);
         con::end_run(1);
     }
-    open_source(f);
+    open_source(read_showing, f);
     // Lines that draw nothing still give the presenter its turn now and then,
     // so that a window is answered (and can end the run) while they are read.
     const bool complete = run_lines(present::turn);

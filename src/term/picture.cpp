@@ -1,5 +1,5 @@
 // The terminal picture: the largest whole factor that fits the cells, else the line-keeping reduction, encoded in the
-// asked protocol and wrapped for tmux. Relies on the pixel and symbol encoders; limits: unknown cells taken as 6 x 12.
+// asked protocol and wrapped for tmux or GNU screen. Relies on the pixel and symbol encoders; limits: unknown cells taken as 6 x 12.
 #include "term/picture.h"
 
 #include <algorithm>
@@ -21,15 +21,14 @@ constexpr int assumed_cell_w = 6, assumed_cell_h = 12;
 // Bounds on what a terminal may report, and on the whole factor: a picture
 // of at most 5120 x 3200 pixels, whatever the cells say.
 constexpr int most_cells = 4096, most_cell_pixels = 512, largest_factor = 8;
+constexpr int least_cell_w = 4, least_cell_h = 6;
 
 // The request with its sizes brought into those bounds (a cell size out of
 // them counts as unknown).
 PictureRequest bounded(PictureRequest r) {
     r.max_cols = std::clamp(r.max_cols, 1, most_cells);
     r.max_rows = std::clamp(r.max_rows, 1, most_cells);
-    if (r.cell_w <= 0 || r.cell_h <= 0 || r.cell_w > most_cell_pixels ||
-        r.cell_h > most_cell_pixels)
-        r.cell_w = r.cell_h = 0;
+    if (!sane_cell(r.cell_w, r.cell_h)) r.cell_w = r.cell_h = 0;
     return r;
 }
 
@@ -52,8 +51,9 @@ Plan plan_image(const gfx::Screen& screen, const PictureRequest& r, bool known_c
     const bool sixel = r.protocol == Protocol::sixel;
     const int cell_w = known_cells ? r.cell_w : assumed_cell_w;
     const int cell_h = known_cells ? r.cell_h : assumed_cell_h;
-    const int avail_w = r.max_cols * cell_w;
-    const int avail_h = r.max_rows * cell_h;
+    // Within the cells, and within the largest image the terminal shows.
+    const int avail_w = r.most_w > 0 ? std::min(r.max_cols * cell_w, r.most_w) : r.max_cols * cell_w;
+    const int avail_h = r.most_h > 0 ? std::min(r.max_rows * cell_h, r.most_h) : r.max_rows * cell_h;
     auto height_of = [&](int h) { return sixel ? round_up(h, sixel_band) : h; };
     Plan plan;
     if (known_cells) {
@@ -87,6 +87,25 @@ std::string tmux_wrapped(const std::string& seq) {
         out += c;
     }
     return out + "\033\\";
+}
+
+// GNU screen passes the body of its DCS through to its own terminal, at
+// most some hundred bytes a string, and any ESC but the one of the string's
+// end. The bytes go in pieces, each wrapped; a piece ends after an ESC that
+// a backslash follows, so that the two only meet on the outer terminal.
+std::string screen_wrapped(const std::string& bytes) {
+    constexpr std::size_t piece = 250;
+    std::string out;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = std::min(bytes.size(), at + piece);
+        const std::size_t st = bytes.find("\033\\", at);
+        if (st != std::string::npos && st < end) end = st + 1;
+        out += "\033P";
+        out.append(bytes, at, end - at);
+        out += "\033\\";
+        at = end;
+    }
+    return out;
 }
 
 void add_sequence(std::string* out, const std::string& seq, bool tmux) {
@@ -131,6 +150,10 @@ std::string iterm_bytes(const std::string& png, const std::string& payload, cons
 
 }  // namespace
 
+bool sane_cell(int w, int h) {
+    return w >= least_cell_w && h >= least_cell_h && w <= most_cell_pixels && h <= most_cell_pixels;
+}
+
 bool encode(const gfx::Screen& screen, const PictureRequest& asked, Picture* out,
             std::string* why) {
     *out = Picture{};
@@ -167,6 +190,7 @@ bool encode(const gfx::Screen& screen, const PictureRequest& asked, Picture* out
                         : iterm_bytes(png, payload, pic, plan.image.width, plan.image.height,
                                       !known_cells, request.tmux);
     }
+    if (request.screen) pic.bytes = screen_wrapped(pic.bytes);
     *out = std::move(pic);
     return true;
 }

@@ -15,8 +15,10 @@ struct PictureRequest {
     Protocol protocol = Protocol::symbols;
     int max_cols = 80, max_rows = 24;  // cells the picture may take
     int cell_w = 0, cell_h = 0;        // a cell's pixels; 0 when unknown
+    int most_w = 0, most_h = 0;        // the largest image the terminal shows; 0: any
     bool truecolor = false;            // symbols: 24-bit colour instead of the 8 ANSI colours
     bool tmux = false;                 // wrap pixel protocols in tmux's passthrough
+    bool screen = false;               // or in GNU screen's
     bool braille = true;               // symbols: braille allowed (else half blocks)
     bool unicode = true;               // symbols: UTF-8 allowed (else coloured cells in
                                        // the eight ANSI colours, ASCII only)
@@ -37,9 +39,13 @@ struct Picture {
                                 // its padding to whole bands); symbols: the dots
 };
 
+// Whether a cell of w x h pixels is one a terminal can have (from 4 x 6 to
+// 512 x 512); any other, a 1 x 1 say, counts as unknown.
+bool sane_cell(int w, int h);
+
 // Encodes the screen. False with the reason (chafa missing, say); symbols
 // never fail. Sizes out of bounds are brought into them (at most 4096 cells
-// across and down, cells of at most 512 pixels, a whole factor of at most 8).
+// across and down, cells as sane_cell takes them, a whole factor of at most 8).
 bool encode(const gfx::Screen& screen, const PictureRequest& request, Picture* out,
             std::string* why);
 

@@ -107,7 +107,9 @@ Choice choose(const Surroundings& s, bool can_ask) {
     if (parse_protocol(wanted, &named)) {
         c.show = true;
         c.protocol = named;
-        c.tmux = named != Protocol::symbols && (set(s.tmux) || starts(t, "tmux") || starts(t, "screen"));
+        const bool in_tmux = set(s.tmux) || starts(t, "tmux");
+        c.tmux = named != Protocol::symbols && in_tmux;
+        c.screen = named != Protocol::symbols && !in_tmux && (set(s.sty) || starts(t, "screen"));
         return c;
     }
     if (!wanted.empty() && wanted != "auto")

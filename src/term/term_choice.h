@@ -33,6 +33,7 @@ struct Choice {
     bool ask = false;           // the terminal is to be asked first (then decide)
     Protocol protocol = Protocol::symbols;
     bool tmux = false;          // a named pixel protocol inside tmux
+    bool screen = false;        // or inside GNU screen (STY set, not in tmux)
     bool truecolor = false;
     bool braille = true;
     bool unicode = true;        // symbols may be UTF-8 (else coloured cells, ASCII only)

@@ -4,9 +4,12 @@
 #include "term/term_presenter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +17,9 @@
 #include <string_view>
 
 #include "host/console.h"
+#include "host/error_mirror.h"
 #include "host/signals.h"
+#include "term/safe_bytes.h"
 #include "term/term_state.h"
 #include "term/term_title.h"
 #include "term/terminal_query.h"
@@ -48,7 +53,11 @@ std::string without_clears(std::string_view bytes) {
 
 // The console's output: in the terminal the text screen's clear leaves the
 // picture in place; elsewhere the bytes pass unchanged.
-void filter_output(const char* bytes, std::size_t n) {
+void filter_output(const char* raw, std::size_t raw_n) {
+    // Nothing the terminal could take for a C1 control (which it may answer).
+    const std::string safe = terminal_safe(std::string_view(raw, raw_n), ts.utf8, '?');
+    const char* bytes = safe.data();
+    const std::size_t n = safe.size();
     // Whether a window shows the screen is known by the time the text screen
     // is cleared (a prompt follows): a window still opening is there or not.
     const bool clears = std::string_view(bytes, n).find("\x1b[2J") != std::string_view::npos;
@@ -69,8 +78,35 @@ void filter_output(const char* bytes, std::size_t n) {
     // is shown first, the prompt below it.
     if (clears) show_if_due();
     wait_idle();  // never in the middle of a picture
-    const std::string out = ts.text.pass(bytes, n, ts.picture_rows > 0 ? ts.picture_rows + 1 : 0);
+    int message_lines = 0;
+    const std::string out = ts.text.pass(bytes, n, ts.picture_rows > 0 ? ts.picture_rows + 1 : 0,
+                                         kept_messages(&message_lines));
     con::write_through(out.data(), out.size());
+}
+
+// Standard error's bytes on the same terminal: the last lines are kept,
+// since the picture's next full redraw clears the terminal.
+constexpr int kept_message_lines = 4;
+
+void keep_message(const char* bytes, std::size_t n) {
+    const std::lock_guard<std::mutex> hold(ts.messages_lock);
+    ts.messages.append(bytes, n);  // made safe by the filter already
+    int lines = static_cast<int>(std::count(ts.messages.begin(), ts.messages.end(), '\n'));
+    while (lines > kept_message_lines || ts.messages.size() > 2048) {
+        const std::size_t first_end = ts.messages.find('\n');
+        ts.messages.erase(0, first_end == std::string::npos ? ts.messages.size() : first_end + 1);
+        --lines;
+    }
+    ts.message_lines = lines;
+}
+
+std::string safe_message(std::string_view bytes) { return terminal_safe(bytes, ts.utf8, '?'); }
+
+// Whether standard error writes on the terminal standard output is.
+bool errors_on_our_terminal() {
+    struct stat out, err;
+    return con::errors_to_terminal() && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           ::fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
 }
 
 extern "C" void on_resize(int) {
@@ -85,21 +121,43 @@ extern "C" void on_resize(int) {
 // and the cursor put back below it.
 void end_picture_now() {
     if (!ts.writing) return;
-    write_all(ts.restore, static_cast<std::size_t>(ts.restore_len.load()));
+    write_within(ts.restore, static_cast<std::size_t>(ts.restore_len.load()), cleanup_write_ms);
 }
 
-bool take_resize() {
-    if (!ts.resized.exchange(false)) return false;
+void empty_wake_pipe() {
     char buf[64];
     while (::read(ts.wake_pipe[0], buf, sizeof buf) > 0) {
     }
+}
+
+// Ctrl-Z while a picture is being written: its writer stops the process
+// once the image is ended. After the process continues the whole terminal
+// is drawn again (the shell has written on it).
+bool defer_stop() {
+    if (!ts.writing) return false;
+    ts.stop_pending = true;
+    // The writer may have ended meanwhile: whoever takes the flag stops.
+    return ts.writing || !ts.stop_pending.exchange(false);
+}
+
+void after_stop() { on_resize(SIGWINCH); }
+
+bool take_resize() {
+    if (!ts.resized.exchange(false)) return false;
+    empty_wake_pipe();
     return true;
 }
 
-// A resize or a changed screen is shown now.
+// A changed screen is shown now, and a resize too, unless the last one was
+// shown less than an update's interval ago: then it waits (the console's
+// key wait comes back within 16 ms), and many resizes give one picture at
+// the last size.
 void show_if_due() {
-    const bool resized = take_resize();
+    const bool resize_waits = ts.resized && now_ms() < ts.next_resize_ms;
+    if (resize_waits) empty_wake_pipe();
+    const bool resized = !resize_waits && take_resize();
     if (resized || ts.shown_draws != gfx::draw_count || ts.picture_rows == 0) show_now(resized);
+    if (resized) ts.next_resize_ms = now_ms() + update_interval_ms;
 }
 
 // While the console waits for a key.
@@ -110,13 +168,33 @@ int poll_terminal(bool*) {
 
 int wake_fd() { return ts.wake_pipe[0]; }
 
-// The bytes from the terminal while its answer is still to come (a slow
-// link): the answer is taken out of the keys until it is complete; then the
-// keys are read as before, one at a time.
-std::string sift_keys(std::string_view bytes, bool ended) {
-    std::string keys = ts.late.sift(bytes, ended);
-    if (ts.late.done) con::set_key_sieve(nullptr);
-    return keys;
+// The bytes from the terminal, for the rest of the run: its answers (late
+// ones on a slow link, unasked ones) are taken out of the keys.
+std::string sift_keys(std::string_view bytes, bool ended) { return ts.late.sift(bytes, ended); }
+
+long long sieve_wait_ms() {
+    const long long due = ts.late.due();
+    return due < 0 ? -1 : std::max(0LL, due - now_ms());
+}
+
+// At the end of the run, while the answer is still due (or a part of one
+// held): it is waited for within the query's limit and dropped, so that the
+// shell never reads it as commands.
+void drain_answers() {
+    const long long deadline = now_ms() + answer_limit_ms;
+    while (!ts.late.done || !ts.late.held.empty()) {
+        const long long left = deadline - now_ms();
+        if (left <= 0) return;
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(p.revents & POLLIN)) return;
+        char buf[512];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        ts.late.sift(std::string_view(buf, static_cast<std::size_t>(n)), false);
+    }
 }
 
 const con::KeySource terminal_keys{poll_terminal, wake_fd};
@@ -138,9 +216,11 @@ void begin_terminal() {
         con::flush();
         const Reply r = ask_terminal(answer_limit_ms, &ts.late);
         con::give_keys(r.keys.data(), r.keys.size());
-        // Not answered in time: a late answer is never keys. The picture
-        // goes on with what the environment says.
-        if (!ts.late.done) con::set_key_sieve(sift_keys);
+        // An answer not in time, or one the terminal sends unasked, is
+        // never keys. The picture goes on with what the answer said in
+        // time, else with what the environment says.
+        con::set_key_sieve(sift_keys, sieve_wait_ms);
+        con::set_exit_wait(drain_answers);
         ts.asked_cell_w = r.cell_w;
         ts.asked_cell_h = r.cell_h;
         ts.graphics_w = r.graphics_w;
@@ -162,6 +242,7 @@ void begin_terminal() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, nullptr);
     sigs::add_cleanup(end_picture_now);
+    con::set_stop_hooks(defer_stop, after_stop);
     std::atexit(at_exit);
     title_begin(ts.choice.unicode);
     start_writer();
@@ -232,9 +313,19 @@ const present::Presenter the_presenter{start, tick, caption, settle, not_shown, 
 
 const present::Presenter* presenter(const present::Presenter* window) {
     ts.window = window;
+    ts.utf8 = Surroundings::from_environment().utf8;
     // Text written before the picture (the name prompt) is kept for it.
     if (con::output_is_terminal()) con::set_output_filter(filter_output);
+    if (con::output_is_terminal() && errors_on_our_terminal()) errs::mirror_stderr(keep_message);
+    // Messages on a terminal (a file name among them) carry no C1 control.
+    if (con::errors_to_terminal()) errs::filter_stderr(safe_message);
     return &the_presenter;
+}
+
+std::string kept_messages(int* lines) {
+    const std::lock_guard<std::mutex> hold(ts.messages_lock);
+    *lines = ts.message_lines;
+    return ts.messages;
 }
 
 }  // namespace term

@@ -12,6 +12,7 @@
 
 #include "host/console.h"
 #include "term/picture.h"
+#include "term/safe_bytes.h"
 #include "term/term_state.h"
 #include "term/terminal_query.h"
 
@@ -24,28 +25,38 @@ namespace {
 // name prompt's).
 constexpr int text_rows = 3;
 
+// The largest sixel image when the terminal does not say (xterm's default,
+// over which it drops the image silently), and the least limit taken as
+// said (below it the answer is absurd: unknown).
+constexpr int default_sixel_limit = 1000, least_reported = 64;
+
 PictureRequest request_now() {
     const Size size = terminal_size();
     PictureRequest r;
     r.protocol = ts.choice.protocol;
     r.tmux = ts.choice.tmux;
+    r.screen = ts.choice.screen;
     r.truecolor = ts.choice.truecolor;
     r.braille = ts.choice.braille;
     r.unicode = ts.choice.unicode;
     r.max_cols = size.cols > 0 ? size.cols : 80;
     const int rows = size.rows > 0 ? size.rows : 24;
-    r.max_rows = rows > text_rows ? rows - text_rows : 1;
-    if (size.width > 0 && size.height > 0 && size.cols > 0 && size.rows > 0) {
+    int message_lines = 0;
+    kept_messages(&message_lines);
+    r.max_rows = rows > text_rows + message_lines ? rows - text_rows - message_lines : 1;
+    if (size.cols > 0 && size.rows > 0 && sane_cell(size.width / size.cols, size.height / size.rows)) {
         r.cell_w = size.width / size.cols;
         r.cell_h = size.height / size.rows;
     } else {
         r.cell_w = ts.asked_cell_w;
         r.cell_h = ts.asked_cell_h;
     }
-    // A sixel image larger than the terminal takes would not be shown at all.
-    if (r.protocol == Protocol::sixel && r.cell_w > 0 && r.cell_h > 0 && ts.graphics_w > 0) {
-        r.max_cols = std::max(1, std::min(r.max_cols, ts.graphics_w / r.cell_w));
-        r.max_rows = std::max(1, std::min(r.max_rows, ts.graphics_h / r.cell_h));
+    // A sixel image larger than the terminal takes is not shown at all; a
+    // terminal that does not say takes at least xterm's default.
+    if (r.protocol == Protocol::sixel) {
+        const bool reported = ts.graphics_w >= least_reported && ts.graphics_h >= least_reported;
+        r.most_w = reported ? ts.graphics_w : default_sixel_limit;
+        r.most_h = reported ? ts.graphics_h : default_sixel_limit;
     }
     return r;
 }
@@ -54,6 +65,23 @@ void set_restore(const std::string& s) {
     const std::size_t n = std::min(s.size(), sizeof ts.restore);
     std::memcpy(ts.restore, s.data(), n);
     ts.restore_len = static_cast<int>(n);
+}
+
+// The picture's bytes a chunk at a time. Ctrl-Z in between (deferred by
+// the stop hook) ends the image, drops the rest and stops the process, so
+// that the shell's lines are text; it is drawn again after it continues.
+void write_picture(const std::string& out) {
+    constexpr std::size_t chunk = 4096;
+    ts.writing = true;
+    for (std::size_t at = 0; at < out.size(); at += chunk) {
+        if (ts.stop_pending) {
+            write_all(ts.restore, static_cast<std::size_t>(ts.restore_len.load()));
+            break;
+        }
+        write_all(out.data() + at, std::min(chunk, out.size() - at));
+    }
+    ts.writing = false;
+    if (ts.stop_pending.exchange(false)) ::kill(::getpid(), SIGTSTP);
 }
 
 void encode_and_write(const gfx::Screen& screen, bool full) {
@@ -66,24 +94,26 @@ void encode_and_write(const gfx::Screen& screen, bool full) {
         ts.choice.protocol = request.protocol = Protocol::symbols;
         if (!encode(screen, request, &pic, &why)) return;
     }
+    // Outside UTF-8 each symbol becomes a cell of its background colour;
+    // the pixel protocols' bytes are 7-bit already.
+    pic.bytes = terminal_safe(pic.bytes, ts.utf8, ' ');
     // kitty keeps every image placed: the last one goes first (not through
     // tmux, where it stays under the new one).
     const std::string clear_old =
-        request.protocol == Protocol::kitty && !request.tmux ? "\x1b_Ga=d,d=a,q=2\x1b\\" : "";
+        request.protocol == Protocol::kitty && !request.tmux && !request.screen ? "\x1b_Ga=d,d=a,q=2\x1b\\" : "";
     full = full || pic.rows != ts.picture_rows;
     ts.picture_rows = pic.rows;
     std::string out;
     if (full) {
+        int message_lines = 0;
         out = "\x1b[H\x1b[2J" + clear_old + pic.bytes + row_start(pic.rows + 1) + "\x1b[J" +
-              ts.text.text;
+              kept_messages(&message_lines) + ts.text.text;
         set_restore("\x1b\\\x1b[0m" + row_start(pic.rows + 1));
     } else {
         out = "\x1b" "7\x1b[H" + clear_old + pic.bytes + "\x1b" "8";
         set_restore("\x1b\\\x1b[0m\x1b" "8");
     }
-    ts.writing = true;
-    write_all(out.data(), out.size());
-    ts.writing = false;
+    write_picture(out);
 }
 
 void writer_loop() {

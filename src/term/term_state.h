@@ -21,21 +21,29 @@ enum class Mode { before_start, window, terminal, none };
 struct TermState {
     const present::Presenter* window = nullptr;
     Mode mode = Mode::before_start;
+    bool utf8 = true;  // the locale's characters are UTF-8 (else 7-bit only is sent)
     Choice choice;
     int asked_cell_w = 0, asked_cell_h = 0;  // from the terminal's answer
     int graphics_w = 0, graphics_h = 0;      // the largest sixel image it takes
     AnswerSieve late;                        // takes out an answer that comes late
     TextBelow text;
+    // The last lines written on standard error (the same terminal), kept
+    // below the picture and written again with it.
+    std::mutex messages_lock;
+    std::string messages;
+    int message_lines = 0;
     // The picture as last written (the writer's while it works).
     int picture_rows = 0;                   // 0: none yet
     std::uint32_t shown_draws = 0;          // gfx::draw_count it shows
     long long next_update_ms = 0;           // earliest update while drawing
+    long long next_resize_ms = 0;           // earliest redraw for a resize at a prompt
     // A resize, from the signal handler.
     std::atomic<bool> resized{false};
     int wake_pipe[2] = {-1, -1};
     // What the terminating signals' clean-up writes while a picture is being
     // written (it ends the image and puts the cursor back below it).
     std::atomic<bool> writing{false};
+    std::atomic<bool> stop_pending{false};  // Ctrl-Z came while writing
     char restore[64] = {};
     std::atomic<int> restore_len{0};
     // The writer thread: encodes and writes one picture at a time.
@@ -57,5 +65,8 @@ void wait_idle();
 void show_now(bool full);
 // Hands the screen to the writer thread; false when it is still busy.
 bool show_in_background(bool full);
+
+// The kept messages and their lines (term_presenter.cpp).
+std::string kept_messages(int* lines);
 
 }  // namespace term

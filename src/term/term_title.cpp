@@ -55,7 +55,7 @@ void pop_now() {
     if (!title.pushed) return;
     title.pushed = false;
     static const char pop[] = "\x1b[23;0t";
-    write_all(pop, sizeof pop - 1);
+    write_within(pop, sizeof pop - 1, cleanup_write_ms);  // a stopped terminal cannot hold it
 }
 
 void pop_at_exit() {

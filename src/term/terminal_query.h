@@ -1,6 +1,7 @@
 // Asking the terminal what it shows: kitty query, CSI 16 t / 14 t, XTSMGRAPHICS,
 // and last the device attributes. Relies on raw-mode standard input; limits: waits
-// at most the given time, a later answer is only taken out of the keys.
+// at most the given time, a later answer is only taken out of the keys; an answer
+// cut short is held at most 200 ms after its last byte, 1 s in all, 512 bytes.
 #pragma once
 #include <string>
 #include <string_view>
@@ -29,18 +30,26 @@ struct Reply {
 Reply parse_reply(const std::string& bytes, bool at_end, std::size_t* pending);
 
 // Takes the terminal's answers out of the bytes read from it, whenever they
-// come, until the device attributes' answer: the terminal answers in the
-// order asked and that one is asked last, so nothing of the query follows it.
-// Every other byte is a key, in order.
+// come and however they are split over reads (a slow link brings one byte a
+// read), for the whole run: those asked for, and any other a terminal sends
+// unasked (the device attributes' other forms, mode reports). Every other
+// byte is a key, in order. The start of a possible answer is held until it
+// ends or its time is up; then a lone ESC is the user's Escape key, and
+// anything longer the remains of an answer, dropped: never keys.
 struct AnswerSieve {
     Reply reply;        // what the answers so far said (keys: unused)
     std::string held;   // the start of an answer that may still go on
+    long long held_since = 0, last_byte = 0;  // now_ms() of its first and last byte
     bool done = false;  // the device attributes have come
-    // The keys among the bytes just read, ahead of them the held ones that
-    // turned out not to be an answer. ended: input is over, what is held was
-    // keys. An ESC that ends a read is the user's Escape key: a terminal
-    // writes each answer whole, so its ESC never comes alone.
-    std::string sift(std::string_view bytes, bool ended);
+    // The keys among the bytes just read, after those given by expire(now).
+    // ended: input is over, what is held is let go as by expire. now: the
+    // time read (-1: now_ms()).
+    std::string sift(std::string_view bytes, bool ended, long long now = -1);
+    // Lets go what is held once its time is up (or at once with force):
+    // the Escape key when it was a lone ESC, else nothing.
+    std::string expire(long long now, bool force = false);
+    // The time (now_ms()) when what is held is let go; -1 when nothing is.
+    long long due() const;
 };
 
 // Sends the query on standard output and reads the answer from standard
@@ -51,6 +60,15 @@ Reply ask_terminal(int limit_ms, AnswerSieve* sieve);
 // Writes all of the bytes to standard output (a terminal that stops reading
 // holds it here); gives up on an error.
 void write_all(const char* p, std::size_t n);
+
+// The same within limit_ms at most, for a signal's clean-up (async-signal-
+// safe): standard output is made non-blocking meanwhile, so that a terminal
+// whose output is stopped (Ctrl-S) cannot hold the process. True when all
+// was written.
+bool write_within(const char* p, std::size_t n, int limit_ms);
+
+// How long a terminating signal's clean-up may write.
+constexpr int cleanup_write_ms = 500;
 
 // A monotonic clock in milliseconds.
 long long now_ms();

@@ -15,14 +15,14 @@ constexpr std::size_t kept = 4096;
 
 std::string row_start(int row) { return "\x1b[" + std::to_string(row) + ";1H"; }
 
-std::string TextBelow::pass(const char* bytes, std::size_t n, int first_row) {
+std::string TextBelow::pass(const char* bytes, std::size_t n, int first_row, const std::string& stays) {
     const std::string_view in(bytes, n);
     std::string out;
     std::size_t from = 0;
     for (std::size_t at; (at = in.find(clear_text, from)) != std::string_view::npos;
          from = at + clear_text.size()) {
         out.append(in.substr(from, at - from));
-        out += first_row > 0 ? row_start(first_row) + "\x1b[J" : std::string(clear_text);
+        out += first_row > 0 ? row_start(first_row) + "\x1b[J" + stays : std::string(clear_text);
         text.clear();
     }
     out.append(in.substr(from));

@@ -12,7 +12,9 @@ struct TextBelow {
     // The console's bytes as the terminal gets them, with the picture's
     // text screen starting at row first_row (1-based; 0: no picture yet,
     // the clear stays as it is).
-    std::string pass(const char* bytes, std::size_t n, int first_row);
+    // After each such moved clear, stays (lines kept, such as messages)
+    // is written again.
+    std::string pass(const char* bytes, std::size_t n, int first_row, const std::string& stays = "");
     // The lines the text takes (at least 1: the cursor's).
     int lines() const;
 };

@@ -51,7 +51,7 @@ struct Opening {
 };
 // Never destroyed: a thread given up on may still be in SDL when the
 // process exits, and finishes against it if SDL returns.
-Opening& op = *new Opening;
+Opening& opening = *new Opening;
 
 // How long a display that took the connection may take to answer.
 std::chrono::milliseconds time_limit() {
@@ -98,16 +98,16 @@ extern "C" void drop_log(void*, int, SDL_LogPriority, const char*) {}
 // The thread's last word; when the opening was given up meanwhile, nothing
 // it made is used.
 void finish(Opening::State s, const Opened& o = {}) {
-    const std::lock_guard<std::mutex> lock(op.m);
-    if (op.state == Opening::State::given_up) return;
-    op.state = s;
-    op.opened = o;
-    op.settled.notify_all();
+    const std::lock_guard<std::mutex> lock(opening.m);
+    if (opening.state == Opening::State::given_up) return;
+    opening.state = s;
+    opening.opened = o;
+    opening.settled.notify_all();
 }
 
 bool given_up() {
-    const std::lock_guard<std::mutex> lock(op.m);
-    return op.state == Opening::State::given_up;
+    const std::lock_guard<std::mutex> lock(opening.m);
+    return opening.state == Opening::State::given_up;
 }
 
 void open_with(const sdl::Api* api);
@@ -122,7 +122,7 @@ void keep_connection(const sdl::Api& api, SDL_Window* window) {
 }
 
 void open_window() {
-    if (!op.has_drivers || op.drivers.find("x11") != std::string::npos) xio::take_io_errors();
+    if (!opening.has_drivers || opening.drivers.find("x11") != std::string::npos) xio::take_io_errors();
     const sdl::Api* api = sdl::load();
     if (!api) {
         finish(Opening::State::failed);
@@ -139,7 +139,7 @@ void open_with(const sdl::Api* api) {
     // The console's signal handlers restore the terminal; SDL must not replace them.
     api->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     api->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (op.has_drivers) api->SetHint(SDL_HINT_VIDEODRIVER, op.drivers.c_str());
+    if (opening.has_drivers) api->SetHint(SDL_HINT_VIDEODRIVER, opening.drivers.c_str());
     if (api->Init(SDL_INIT_VIDEO) != 0) {
         finish(Opening::State::failed);
         return;
@@ -170,24 +170,24 @@ void open_with(const sdl::Api* api) {
 // that what it holds (the C library's per-thread data) goes with it.
 void end_worker(std::unique_lock<std::mutex>& lock) {
     give_back_environment();
-    op.state = Opening::State::done;
+    opening.state = Opening::State::done;
     lock.unlock();
-    if (op.worker.joinable()) op.worker.join();
+    if (opening.worker.joinable()) opening.worker.join();
 }
 
 }  // namespace
 
 void begin(const char* driver_list, const char* display) {
-    const std::lock_guard<std::mutex> lock(op.m);
-    if (op.state != Opening::State::idle) return;
-    op.state = Opening::State::opening;
+    const std::lock_guard<std::mutex> lock(opening.m);
+    if (opening.state != Opening::State::idle) return;
+    opening.state = Opening::State::opening;
     xio::note_main_thread();
     count_continues();
-    op.continues_seen = continues;
-    op.deadline = Clock::now() + time_limit();
-    op.display = display ? display : "";
-    op.has_drivers = driver_list != nullptr;
-    if (driver_list) op.drivers = driver_list;
+    opening.continues_seen = continues;
+    opening.deadline = Clock::now() + time_limit();
+    opening.display = display ? display : "";
+    opening.has_drivers = driver_list != nullptr;
+    if (driver_list) opening.drivers = driver_list;
     // Set before the thread exists: the environment is not for sharing.
     proc::fix_child_environment();
     if (!std::getenv("XCOMPOSEFILE")) compose_named = ::setenv("XCOMPOSEFILE", "/dev/null", 1) == 0;
@@ -196,9 +196,9 @@ void begin(const char* driver_list, const char* display) {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
-        op.worker = std::thread(open_window);
+        opening.worker = std::thread(open_window);
     } catch (const std::system_error&) {
-        op.state = Opening::State::failed;  // no thread: no window
+        opening.state = Opening::State::failed;  // no thread: no window
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
@@ -209,45 +209,45 @@ namespace {
 // library: the thread is left to itself, and the run ends without tearing
 // down the libraries under it.
 void leave_thread(std::unique_lock<std::mutex>& lock, const char* why) {
-    op.worker.detach();
+    opening.worker.detach();
     lock.unlock();
     con::end_without_teardown();
-    std::fprintf(stderr, "plotview: no window: display %s %s\n", msg::shown(op.display).c_str(), why);
+    std::fprintf(stderr, "plotview: no window: display %s %s\n", msg::shown(opening.display).c_str(), why);
 }
 
 }  // namespace
 
 Result take(bool wait, Opened* out) {
-    std::unique_lock<std::mutex> lock(op.m);
+    std::unique_lock<std::mutex> lock(opening.m);
     for (;;) {
         if (wait)
-            op.settled.wait_until(lock, op.deadline, [] { return op.state != Opening::State::opening; });
-        if (op.state != Opening::State::opening) break;
+            opening.settled.wait_until(lock, opening.deadline, [] { return opening.state != Opening::State::opening; });
+        if (opening.state != Opening::State::opening) break;
         // The clock first: a stop after it has been read shows as a
         // continue below.
         const Clock::time_point now = Clock::now();
-        if (continues != op.continues_seen) {
-            op.continues_seen = continues;
-            op.deadline = now + time_limit();
-        } else if (now >= op.deadline) {
+        if (continues != opening.continues_seen) {
+            opening.continues_seen = continues;
+            opening.deadline = now + time_limit();
+        } else if (now >= opening.deadline) {
             // The thread may still read the environment: it stays as it is.
-            op.state = Opening::State::given_up;
+            opening.state = Opening::State::given_up;
             leave_thread(lock, "did not answer");
             return Result::none;
         }
         if (!wait) return Result::pending;
     }
-    switch (op.state) {
+    switch (opening.state) {
     case Opening::State::ready:
-        *out = op.opened;  // handed over once
-        op.opened = {};
+        *out = opening.opened;  // handed over once
+        opening.opened = {};
         end_worker(lock);
         return Result::ready;
     case Opening::State::failed:
         end_worker(lock);
         return Result::none;
     case Opening::State::parked:
-        op.state = Opening::State::given_up;
+        opening.state = Opening::State::given_up;
         leave_thread(lock, "closed the connection");
         return Result::none;
     default:
@@ -257,10 +257,10 @@ Result take(bool wait, Opened* out) {
 
 void park() {
     {
-        const std::lock_guard<std::mutex> lock(op.m);
-        if (op.state == Opening::State::opening) {
-            op.state = Opening::State::parked;
-            op.settled.notify_all();
+        const std::lock_guard<std::mutex> lock(opening.m);
+        if (opening.state == Opening::State::opening) {
+            opening.state = Opening::State::parked;
+            opening.settled.notify_all();
         }
     }
     for (;;) ::pause();  // every signal is blocked here: for good

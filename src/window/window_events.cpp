@@ -23,11 +23,11 @@ int key_of(const SDL_KeyboardEvent& k) {
 }
 
 void toggle_fullscreen() {
-    const bool full = (w.api->GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    const bool full = (shown_window.api->GetWindowFlags(shown_window.window) & SDL_WINDOW_FULLSCREEN) != 0;
     // The desktop's own mode: the picture stays at a whole scale, letterboxed
     // in the surface as in any other window size.
-    w.api->SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    w.surface = nullptr;
+    shown_window.api->SetWindowFullscreen(shown_window.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    shown_window.surface = nullptr;
 }
 
 // The window's own keys, as desktop programs have them; true when taken.
@@ -40,7 +40,7 @@ bool window_key(const SDL_KeyboardEvent& k) {
         return true;
     }
     if (ctrl && !alt && (sym == SDLK_q || sym == SDLK_w)) {
-        w.closed = true;  // as closing the window
+        shown_window.closed = true;  // as closing the window
         return true;
     }
     return false;
@@ -52,17 +52,17 @@ bool window_key(const SDL_KeyboardEvent& k) {
 // noted, a close request remembered.
 void pump() {
     SDL_Event e;
-    while (!xio::lost() && w.api->PollEvent(&e)) {
+    while (!xio::lost() && shown_window.api->PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT: w.closed = true; break;
+        case SDL_QUIT: shown_window.closed = true; break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: w.closed = true; break;
+            case SDL_WINDOWEVENT_CLOSE: shown_window.closed = true; break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_RESIZED: w.surface = nullptr; break;
+            case SDL_WINDOWEVENT_RESIZED: shown_window.surface = nullptr; break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED: w.exposed = true; break;
+            case SDL_WINDOWEVENT_RESTORED: shown_window.exposed = true; break;
             default: break;
             }
             break;
@@ -70,13 +70,13 @@ void pump() {
             // Printable ASCII as its bytes; other characters have no key code here.
             for (const char* p = e.text.text; *p; ++p) {
                 const auto c = static_cast<unsigned char>(*p);
-                if (c >= 0x20 && c < 0x7F) w.keys.push(c);
+                if (c >= 0x20 && c < 0x7F) shown_window.keys.push(c);
             }
             break;
         case SDL_KEYDOWN: {
             if (window_key(e.key)) break;
             const int k = key_of(e.key);
-            if (k >= 0) w.keys.push(static_cast<unsigned char>(k));
+            if (k >= 0) shown_window.keys.push(static_cast<unsigned char>(k));
             break;
         }
         default: break;
@@ -86,9 +86,9 @@ void pump() {
 
 // Notes whose time is up leave the text layer.
 void expire_notes(Uint64 now) {
-    while (!w.notes.empty() && w.notes.front().until <= now) {
-        w.notes.pop_front();
-        w.text.dirty = true;
+    while (!shown_window.notes.empty() && shown_window.notes.front().until <= now) {
+        shown_window.notes.pop_front();
+        shown_window.text.dirty = true;
     }
 }
 
@@ -96,24 +96,24 @@ void expire_notes(Uint64 now) {
 // (printable ASCII). A line's middle is dropped as it arrives once it is
 // longer than the rows can show, so that its start and end remain.
 void observe_errors(const char* bytes, std::size_t n) {
-    if (w.gone) return;
+    if (shown_window.gone) return;
     constexpr std::size_t tail = text_cols * (max_notes - 1), keep = text_cols * max_notes + 1;
     for (std::size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c != '\n') {
-            w.partial_note.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+            shown_window.partial_note.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
             // Longer than the rows stay: the first row and the end are kept.
-            if (w.partial_note.size() > 2 * keep)
-                w.partial_note.erase(keep - tail, w.partial_note.size() - keep);
+            if (shown_window.partial_note.size() > 2 * keep)
+                shown_window.partial_note.erase(keep - tail, shown_window.partial_note.size() - keep);
             continue;
         }
-        const Uint64 until = w.api->GetTicks64() + static_cast<Uint64>(timings::shortened(timings::note_ms));
-        for (std::string& row : note_rows(w.partial_note, text_cols, max_notes)) {
-            if (w.notes.size() == max_notes) w.notes.pop_front();
-            w.notes.push_back({std::move(row), until});
+        const Uint64 until = shown_window.api->GetTicks64() + static_cast<Uint64>(timings::shortened(timings::note_ms));
+        for (std::string& row : note_rows(shown_window.partial_note, text_cols, max_notes)) {
+            if (shown_window.notes.size() == max_notes) shown_window.notes.pop_front();
+            shown_window.notes.push_back({std::move(row), until});
         }
-        w.partial_note.clear();
-        w.text.dirty = true;
+        shown_window.partial_note.clear();
+        shown_window.text.dirty = true;
     }
 }
 

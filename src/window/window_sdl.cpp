@@ -24,7 +24,7 @@
 #include "host/signals.h"
 #include "gfx/graphics.h"
 #include "present/presenter.h"
-#include "window/error_mirror.h"
+#include "host/error_mirror.h"
 #include "window/opener.h"
 #include "window/window.h"
 #include "window/window_policy.h"
@@ -33,7 +33,7 @@
 
 namespace win {
 
-Window& w = *new Window;
+Window& shown_window = *new Window;
 
 namespace {
 
@@ -48,7 +48,7 @@ bool headless_by_request() {
 
 void tell_lost() {
     std::fprintf(stderr, "plotview: window lost: display %s closed the connection\n",
-                 msg::shown(w.display).c_str());
+                 msg::shown(shown_window.display).c_str());
 }
 
 // The display went away under the window: SDL is not called again (its
@@ -56,9 +56,9 @@ void tell_lost() {
 // goes on headless: prompts, keys and a copy in progress as without a
 // window. True once that is so.
 bool lost_window() {
-    if (w.gone) return true;
+    if (shown_window.gone) return true;
     if (!xio::lost()) return false;
-    w.gone = true;  // first: the line below reaches the notes otherwise
+    shown_window.gone = true;  // first: the line below reaches the notes otherwise
     con::set_key_source(nullptr);
     con::set_output_observer(nullptr);
     tell_lost();
@@ -79,16 +79,16 @@ bool lost_window() {
 // Runs body, which calls SDL; false when the display was lost meanwhile
 // (the run then goes on headless).
 bool in_window(void (*body)()) {
-    if (w.gone) return false;
-    if (setjmp(w.way_out) != 0) {
-        w.way_out_armed = false;
+    if (shown_window.gone) return false;
+    if (setjmp(shown_window.way_out) != 0) {
+        shown_window.way_out_armed = false;
         restore_ctype();  // when the loss came while the title was handed over
         lost_window();
         return false;
     }
-    w.way_out_armed = true;
+    shown_window.way_out_armed = true;
     body();
-    w.way_out_armed = false;
+    shown_window.way_out_armed = false;
     return !lost_window();
 }
 
@@ -97,33 +97,33 @@ bool in_window(void (*body)()) {
 void show_body() {
     apply_title();
     set_icon();
-    w.api->SetWindowMinimumSize(w.window, gfx::width, gfx::height);
-    w.api->ShowWindow(w.window);
+    shown_window.api->SetWindowMinimumSize(shown_window.window, gfx::width, gfx::height);
+    shown_window.api->ShowWindow(shown_window.window);
     // Now that it is mapped the decorations are known: the window, with
     // them, stays within 90 % of the usable desktop.
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_Rect usable;
-    if (w.api->GetWindowBordersSize(w.window, &top, &left, &bottom, &right) == 0 &&
-        w.api->GetDisplayUsableBounds(w.api->GetWindowDisplayIndex(w.window), &usable) == 0) {
+    if (shown_window.api->GetWindowBordersSize(shown_window.window, &top, &left, &bottom, &right) == 0 &&
+        shown_window.api->GetDisplayUsableBounds(shown_window.api->GetWindowDisplayIndex(shown_window.window), &usable) == 0) {
         int cw = 0, ch = 0;
-        w.api->GetWindowSize(w.window, &cw, &ch);
+        shown_window.api->GetWindowSize(shown_window.window, &cw, &ch);
         const int k = desktop_scale(usable.w, usable.h, left + right, top + bottom);
-        if (k * gfx::width < cw) w.api->SetWindowSize(w.window, k * gfx::width, k * gfx::height);
+        if (k * gfx::width < cw) shown_window.api->SetWindowSize(shown_window.window, k * gfx::width, k * gfx::height);
     }
-    w.api->StartTextInput();
+    shown_window.api->StartTextInput();
     // Nothing is shut down at exit: the system closes the window with the
     // connection, and an exit caused by a lost display connection must not
     // call into it again.
-    w.last_tick = w.api->GetTicks64();
+    shown_window.last_tick = shown_window.api->GetTicks64();
     pump();
     acquire_surface();  // set up with start-up, apart from the timed presents
     timed_present();
 }
 
 void show(const opener::Opened& o) {
-    w.api = o.api;
-    w.window = o.window;
-    mirror_stderr(observe_errors);
+    shown_window.api = o.api;
+    shown_window.window = o.window;
+    errs::mirror_stderr(observe_errors);
     prepare_title();
     in_window(show_body);
 }
@@ -136,19 +136,19 @@ bool adopt(bool wait);
 // so the screen is shown at every wait.
 void poll_body() {
     pump();
-    if (w.closed) return;
-    expire_notes(w.api->GetTicks64());
+    if (shown_window.closed) return;
+    expire_notes(shown_window.api->GetTicks64());
     if (changed()) present();
 }
 
 int poll_keys(bool* closed) {
-    if (w.gone || (!w.window && !adopt(true))) return -1;  // no window after all: the console reads alone
+    if (shown_window.gone || (!shown_window.window && !adopt(true))) return -1;  // no window after all: the console reads alone
     if (!in_window(poll_body)) return -1;
-    if (w.closed) {
+    if (shown_window.closed) {
         *closed = true;
         return -1;
     }
-    return w.keys.pop();
+    return shown_window.keys.pop();
 }
 
 int no_fd() { return -1; }
@@ -156,29 +156,29 @@ int no_fd() { return -1; }
 const con::KeySource key_source{poll_keys, no_fd};
 
 bool adopt(bool wait) {
-    if (!w.opening) return w.window != nullptr;
+    if (!shown_window.opening) return shown_window.window != nullptr;
     opener::Opened o{};
     switch (opener::take(wait, &o)) {
     case opener::Result::pending: return false;
     case opener::Result::ready:
-        w.opening = false;
+        shown_window.opening = false;
         show(o);
-        return !w.gone;
+        return !shown_window.gone;
     case opener::Result::none: break;
     }
-    w.opening = false;
+    shown_window.opening = false;
     con::set_key_source(nullptr);
     con::set_output_observer(nullptr);
     return false;
 }
 
 void observe_output(const char* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) w.text.feed(static_cast<unsigned char>(bytes[i]));
+    for (std::size_t i = 0; i < n; ++i) shown_window.text.feed(static_cast<unsigned char>(bytes[i]));
 }
 
 void set_caption(const char* name) {
-    w.caption = name ? name : "";
-    if (!w.window || w.gone) return;
+    shown_window.caption = name ? name : "";
+    if (!shown_window.window || shown_window.gone) return;
     prepare_title();
     in_window(apply_title);
 }
@@ -187,7 +187,7 @@ void set_caption(const char* name) {
 // file is drawn. Until it is there, the console's output is kept for it and
 // the first wait for a key waits for it.
 void start() {
-    if (w.window || w.opening || headless_by_request()) return;
+    if (shown_window.window || shown_window.opening || headless_by_request()) return;
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -196,40 +196,40 @@ void start() {
     if (drivers.empty()) return;
     const bool x11_first = drivers.rfind("x11", 0) == 0 && display;
     const char* shown_display = x11_first ? display : wayland ? wayland : display;
-    if (shown_display) w.display = shown_display;
+    if (shown_display) shown_window.display = shown_display;
     opener::begin(requested && *requested ? nullptr : drivers.c_str(), shown_display);
-    w.opening = true;
+    shown_window.opening = true;
     con::set_key_source(&key_source);
     con::set_output_observer(observe_output);
 }
 
 void tick_body() {
     pump();
-    if (w.closed) return;
-    expire_notes(w.last_tick);
-    if (w.last_tick >= w.next_present && changed()) timed_present();
+    if (shown_window.closed) return;
+    expire_notes(shown_window.last_tick);
+    if (shown_window.last_tick >= shown_window.next_present && changed()) timed_present();
 }
 
 bool tick() {
-    if (w.gone || (!w.window && !adopt(false))) return true;
-    const Uint64 now = w.api->GetTicks64();  // SDL's clock: no display involved
-    if (now - w.last_tick < 16) return true;
-    w.last_tick = now;
+    if (shown_window.gone || (!shown_window.window && !adopt(false))) return true;
+    const Uint64 now = shown_window.api->GetTicks64();  // SDL's clock: no display involved
+    if (now - shown_window.last_tick < 16) return true;
+    shown_window.last_tick = now;
     if (!in_window(tick_body)) return true;  // lost: headless from now on
-    return !w.closed;
+    return !shown_window.closed;
 }
 
 // Waits for the opening to end (within its time limit), so that the console
 // has the window's keys, or none, from now on.
 void settle() {
-    if (!w.window) adopt(true);
+    if (!shown_window.window) adopt(true);
 }
 
-bool gone() { return w.gone; }
+bool gone() { return shown_window.gone; }
 
 // The window shows the screen (and takes keys) from the start of its opening
 // until that fails or its display is lost.
-bool shows() { return !w.gone && (w.opening || w.window); }
+bool shows() { return !shown_window.gone && (shown_window.opening || shown_window.window); }
 
 const present::Presenter the_presenter{start, tick, set_caption, settle, nullptr, gone, shows};
 
@@ -238,12 +238,12 @@ const present::Presenter the_presenter{start, tick, set_caption, settle, nullptr
 // Called by the I/O error handler for the window's connection, on the main
 // thread: out of SDL when a call of ours is in it.
 void leave_sdl() {
-    if (w.way_out_armed) std::longjmp(w.way_out, 1);
+    if (shown_window.way_out_armed) std::longjmp(shown_window.way_out, 1);
 }
 
 // Xlib would exit once this returns: what the run changed is undone first.
 void end_after_loss() {
-    w.gone = true;
+    shown_window.gone = true;
     tell_lost();
     proc::stop_running_child();
     sigs::run_cleanups();  // the snapshot removed, the terminal restored

@@ -75,7 +75,7 @@ struct Window {
 };
 // Never destroyed: standard error may still be written (and reach the
 // notes) while the process exits.
-extern Window& w;
+extern Window& shown_window;
 
 constexpr std::size_t max_notes = 4;
 

@@ -18,30 +18,30 @@ namespace win {
 // represented (the title property would be left unset). A UTF-8 character
 // type is set only while a title is handed over.
 void prepare_title() {
-    w.title = title_text(w.caption);
-    w.icccm_title = icccm_title(w.title, &w.title_latin1);
+    shown_window.title = title_text(shown_window.caption);
+    shown_window.icccm_title = icccm_title(shown_window.title, &shown_window.title_latin1);
     const char* now = std::setlocale(LC_CTYPE, nullptr);
-    w.saved_ctype = now ? now : "C";
+    shown_window.saved_ctype = now ? now : "C";
 }
 
 void restore_ctype() {
-    if (w.ctype_changed) std::setlocale(LC_CTYPE, w.saved_ctype.c_str());
-    w.ctype_changed = false;
+    if (shown_window.ctype_changed) std::setlocale(LC_CTYPE, shown_window.saved_ctype.c_str());
+    shown_window.ctype_changed = false;
 }
 
 void apply_title() {
-    w.ctype_changed = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-    w.api->SetWindowTitle(w.window, w.title.c_str());
+    shown_window.ctype_changed = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    shown_window.api->SetWindowTitle(shown_window.window, shown_window.title.c_str());
     restore_ctype();
-    set_icccm_title(*w.api, w.window, w.icccm_title, w.title_latin1);
+    set_icccm_title(*shown_window.api, shown_window.window, shown_window.icccm_title, shown_window.title_latin1);
 }
 
 void set_icon() {
-    SDL_Surface* s = w.api->CreateRGBSurfaceWithFormat(0, icon::size, icon::size, 32,
+    SDL_Surface* s = shown_window.api->CreateRGBSurfaceWithFormat(0, icon::size, icon::size, 32,
                                                      SDL_PIXELFORMAT_ARGB8888);
     if (!s) return;
-    if (SDL_MUSTLOCK(s) && w.api->LockSurface(s) != 0) {
-        w.api->FreeSurface(s);
+    if (SDL_MUSTLOCK(s) && shown_window.api->LockSurface(s) != 0) {
+        shown_window.api->FreeSurface(s);
         return;
     }
     for (int y = 0; y < icon::size; ++y) {
@@ -51,9 +51,9 @@ void set_icon() {
             row[x] = c == icon::clear ? 0u : 0xFF000000u | gfx::rgb[c & 7];
         }
     }
-    if (SDL_MUSTLOCK(s)) w.api->UnlockSurface(s);
-    w.api->SetWindowIcon(w.window, s);
-    w.api->FreeSurface(s);
+    if (SDL_MUSTLOCK(s)) shown_window.api->UnlockSurface(s);
+    shown_window.api->SetWindowIcon(shown_window.window, s);
+    shown_window.api->FreeSurface(s);
 }
 
 }  // namespace win

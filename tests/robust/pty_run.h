@@ -155,9 +155,16 @@ public:
     }
 
     // True when the job reports a stop within the time.
-    bool wait_stopped(int timeout_ms = 30000) {
+    // With read_output, what plotview writes is read meanwhile (it may have
+    // to write before it stops).
+    bool wait_stopped(int timeout_ms = 30000, bool read_output = false) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         pollfd p{events_, POLLIN, 0};
         char c = 0;
+        while (read_output && ::poll(&p, 1, 0) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            read_some(10);
+        }
         return ::poll(&p, 1, timeout_ms) == 1 && ::read(events_, &c, 1) == 1 && c == 'S';
     }
     pid_t job() const { return job_; }
@@ -192,6 +199,25 @@ public:
 
     void type(const std::string& keys) const {
         ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    // Types the bytes one at a time, gap_ms apart, as a terminal on a slow
+    // line answers; what plotview writes meanwhile is read.
+    void type_slowly(const std::string& bytes, int gap_ms) {
+        for (const char c : bytes) {
+            type(std::string(1, c));
+            read_for(gap_ms);
+        }
+    }
+
+    // Reads what plotview writes for the time given (a pace, not a wait).
+    void read_for(int ms) {
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (auto now = std::chrono::steady_clock::now(); now < next; now = std::chrono::steady_clock::now()) {
+            // Whole milliseconds, rounded up: a pace never shrinks to nothing.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+            if (!read_some(static_cast<int>(left))) break;
+        }
     }
 
     termios settings() const {
@@ -232,6 +258,16 @@ public:
         int n = -1;
         ::ioctl(slave_, FIONREAD, &n);
         return n;
+    }
+
+    // After plotview has ended: the bytes the shell's next line would read,
+    // once the test has typed a line feed (the terminal in its own canonical
+    // mode holds them until it comes); -1 when the line never comes.
+    int bytes_of_next_line(int timeout_ms = 10000) const {
+        type("\n");
+        pollfd p{slave_, POLLIN, 0};
+        if (::poll(&p, 1, timeout_ms) != 1) return -1;
+        return pending_input();
     }
 
     // Bytes plotview has written that the test has not read yet.

@@ -8,6 +8,7 @@
 
 #include "host/msg.h"
 #include "term/term_choice.h"
+#include "term/safe_bytes.h"
 #include "term/terminal_query.h"
 #include "term/text_below.h"
 
@@ -97,6 +98,23 @@ TEST(Decide, TheAnswerWinsOverTheEnvironment) {
     EXPECT_FALSE(term::decide(asked, s, a).ask);
 }
 
+// A named pixel protocol goes through the multiplexer it runs in: tmux when
+// TMUX says so (whatever TERM), else GNU screen when STY or TERM says so.
+TEST(Choose, TheMultiplexersOwnPassthrough) {
+    term::Surroundings in_screen = env("sixel", "screen");
+    in_screen.sty = "1234.pts-0.host";
+    term::Choice c = term::choose(in_screen, true);
+    EXPECT_TRUE(c.screen);
+    EXPECT_FALSE(c.tmux);
+    c = term::choose(env("sixel", "screen.xterm-256color"), true);
+    EXPECT_TRUE(c.screen);
+    c = term::choose(env("kitty", "screen", "/tmp/tmux-0/default,1,0"), true);
+    EXPECT_TRUE(c.tmux);
+    EXPECT_FALSE(c.screen);
+    in_screen.plotview_term = "symbols";
+    EXPECT_FALSE(term::choose(in_screen, true).screen);
+}
+
 TEST(ParseReply, AnswersAmongKeysLeaveTheKeysInOrder) {
     std::size_t pending = 9;
     const term::Reply r = term::parse_reply(
@@ -142,15 +160,20 @@ TEST(ParseReply, AnAnswerCutShortWaitsUnlessTheTimeIsUp) {
 TEST(ParseReply, AStrayEscapeIsAKey) {
     std::size_t pending = 0;
     EXPECT_EQ(term::parse_reply("\x1bq\x1b\x1b[?1;2c", false, &pending).keys, "\x1bq\x1b");
+    // Sub-parameters belong to theirs: 4:1 is still sixel.
+    EXPECT_TRUE(term::parse_reply("\x1b[?65;4:1;22c", false, &pending).answer.sixel);
+    EXPECT_FALSE(term::parse_reply("\x1b[?65;1:4;22c", false, &pending).answer.sixel);
 }
 
 // The bytes after the time for an answer is up, read by read: the keys each
-// read gives, and whether the answer is complete after the last.
+// read gives, and whether the answer is complete after the last. at: the
+// time of each read in ms (none: all at once).
 struct SiftCase {
     const char* name;
     std::vector<std::string> reads;  // "" : the input ends
     std::vector<std::string> keys;
     bool done;
+    std::vector<long long> at = {};
 };
 
 class SiftLate : public ::testing::TestWithParam<SiftCase> {};
@@ -159,10 +182,28 @@ TEST_P(SiftLate, AnswersAreTakenOutAndEveryOtherByteIsAKeyInOrder) {
     const SiftCase& c = GetParam();
     term::AnswerSieve sieve;
     ASSERT_EQ(c.reads.size(), c.keys.size());
-    for (std::size_t i = 0; i < c.reads.size(); ++i)
-        EXPECT_EQ(sieve.sift(c.reads[i], c.reads[i].empty()), c.keys[i]) << "read " << i;
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+        const long long at = c.at.empty() ? 1000 : 1000 + c.at[i];
+        EXPECT_EQ(sieve.sift(c.reads[i], c.reads[i].empty(), at), c.keys[i]) << "read " << i;
+    }
     EXPECT_EQ(sieve.done, c.done);
 }
+
+// A slow link's answer: one byte a read, a millisecond apart.
+SiftCase byte_by_byte(const char* name, const std::string& before, const std::string& answer,
+                      const std::string& after) {
+    SiftCase c{name, {}, {}, true};
+    const std::string all = before + answer + after;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        c.reads.push_back(all.substr(i, 1));
+        c.keys.push_back(i < before.size() || i >= before.size() + answer.size() ? all.substr(i, 1) : "");
+        c.at.push_back(static_cast<long long>(i));
+    }
+    return c;
+}
+
+const std::string whole_answer =
+    "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[4;800;1280t\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6c";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SiftLate,
@@ -171,13 +212,52 @@ INSTANTIATE_TEST_SUITE_P(
         SiftCase{"CutAcrossReads", {"x\x1b[?6", "2;22cye"}, {"x", "ye"}, true},
         SiftCase{"KeysBetweenAnswers",
                  {"a\x1b[6;20;10tb\x1b_Gi=31;OK\x1b", "\\c\x1b[?2;3;0S\x1b[4;800;1280t", "d\x1b[?1;2c\x1b[?1;2c"},
-                 {"ab", "c", "d\x1b[?1;2c"}, true},
-        SiftCase{"LoneEscapeIsAKeyAtOnce", {"\x1b", "\x1bq\x1b"}, {"\x1b", "\x1bq\x1b"}, false},
+                 {"ab", "c", "d"}, true},
+        byte_by_byte("OneByteAReadIsNeverAKey", "", whole_answer, "e"),
+        byte_by_byte("KeysAroundTheSlowAnswer", "x", "\x1b[?62;4c", "ce"),
+        SiftCase{"LoneEscapeIsAKeyWhenNothingFollowsInTime", {"\x1b", "\x1bq\x1b", "z"},
+                 {"", "\x1b\x1bq", "\x1bz"}, false, {0, 300, 600}},
         SiftCase{"ArrowAndFunctionKeys", {"\x1b[A\x1b[15~\x1b[1;5C"}, {"\x1b[A\x1b[15~\x1b[1;5C"}, false},
         SiftCase{"CutAnswerGivenBackAsKeys", {"\x1b[?62;", "q"}, {"", "\x1b[?62;q"}, false},
         SiftCase{"KittyAnswerWaitsForItsEnd", {"\x1b_Gi=31;O", "K", "\x1b\\z"}, {"", "", "z"}, false},
-        SiftCase{"HeldUntilTheInputEnds", {"\x1b[6;20", ""}, {"", "\x1b[6;20"}, false}),
+        SiftCase{"KittyAnswerThatNeverEndsIsDroppedInTime", {"\x1b_Gi=31;O", "K", "e", "e"},
+                 {"", "", "", "e"}, false, {0, 100, 250, 500}},
+        SiftCase{"AStreamThatNeverEndsIsDroppedAfterASecond", {"\x1b_Gi=31;", "c", "c", "c", "c", "c", "c", "e"},
+                 {"", "", "", "", "", "", "", "e"}, false, {0, 150, 300, 450, 600, 750, 900, 1010}},
+        SiftCase{"AnAnswerTooLongIsDropped", {"\x1b_G" + std::string(600, 'c'), "e"}, {"", "e"}, false},
+        SiftCase{"UnaskedAnswersAreNeverKeys",
+                 {"\x1b[?62;22c", "a\x1b[>41;380;0cb\x1b[?65;4:1;22c\x1b[?2004;1$yc\x1b[8;40;120t"},
+                 {"", "abc"}, true},
+        SiftCase{"CutShortAtTheEndIsDropped", {"\x1b[6;20", ""}, {"", ""}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SiftLate, TheAnswersAreReadHoweverTheyAreSplit) {
+    for (std::size_t cut = 1; cut < whole_answer.size(); ++cut) {
+        term::AnswerSieve sieve;
+        EXPECT_EQ(sieve.sift(whole_answer.substr(0, cut), false, 0), "");
+        EXPECT_EQ(sieve.sift(whole_answer.substr(cut) + "c", false, 150), "c") << cut;
+        EXPECT_TRUE(sieve.done);
+        EXPECT_TRUE(sieve.reply.answer.kitty);
+        EXPECT_TRUE(sieve.reply.answer.sixel);
+        EXPECT_EQ(sieve.reply.cell_w, 10);
+        EXPECT_EQ(sieve.reply.graphics_h, 1000);
+    }
+}
+
+TEST(SiftLate, WhatIsHeldIsDueWithinItsBounds) {
+    term::AnswerSieve sieve;
+    EXPECT_EQ(sieve.due(), -1);
+    sieve.sift("\x1b[?6", false, 1000);
+    EXPECT_EQ(sieve.due(), 1200);  // 200 ms after its last byte
+    sieve.sift("2", false, 1100);
+    EXPECT_EQ(sieve.due(), 1300);
+    EXPECT_EQ(sieve.expire(1299), "");
+    EXPECT_EQ(sieve.expire(1300), "");  // dropped: not a key
+    EXPECT_EQ(sieve.due(), -1);
+    sieve.sift("\x1b", false, 2000);
+    EXPECT_EQ(sieve.expire(2199), "");
+    EXPECT_EQ(sieve.expire(2200), "\x1b");
+}
 
 TEST(SiftLate, TheAnswersSayWhatTheyWouldHaveSaidInTime) {
     term::AnswerSieve sieve;
@@ -230,5 +310,32 @@ TEST(ShellWord, QuotedWhereTheShellNeedsIt) {
     };
     for (const auto& [name, want] : cases) EXPECT_EQ(msg::shell_word(name), want) << name;
 }
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalSafe, NoC1ControlInAnyLocale) {
+    const std::string braille = "\xe2\xa0\x9a";  // U+281A: 0x9A inside
+    const std::string c1 = "\xc2\x9a";           // U+009A, DECID in an 8-bit terminal
+    const std::string latin = "caf\xc3\xa9";
+    const struct {
+        std::string in;
+        bool utf8;
+        std::string out;
+    } cases[] = {
+        {"plain \x1b[0m text\r\n", false, "plain \x1b[0m text\r\n"},
+        {braille + "x" + braille, true, braille + "x" + braille},
+        {braille + "x" + braille, false, " x "},
+        {c1 + "a", true, " a"},
+        {"\x9a\x9b" + latin, true, "  " + latin},
+        {latin, false, "caf "},
+        {"\xe2\xa0", true, "  "},              // cut short
+        {"\xed\xa0\x80\xc0\xaf", true, "     "},  // a surrogate, an overlong form
+        {"\xf4\x8f\xbf\xbf", false, " "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(term::terminal_safe(c.in, c.utf8, ' '), c.out) << c.in;
+}
+
 
 }  // namespace

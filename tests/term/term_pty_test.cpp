@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -34,7 +35,7 @@ const char braille_or_blocks[] = "\xe2";  // U+2800 braille or U+2580 blocks lea
 PtyOptions terminal(const std::vector<std::string>& env, unsigned short cols = 120,
                     unsigned short rows = 40, unsigned short xpixel = 0, unsigned short ypixel = 0) {
     PtyOptions o;
-    o.env = {"LANG=C.UTF-8"};  // symbols need UTF-8
+    o.env = {"LANG=C.UTF-8"};  // symbols in braille or blocks
     o.env.insert(o.env.end(), env.begin(), env.end());
     o.size = winsize{rows, cols, xpixel, ypixel};
     return o;
@@ -149,7 +150,7 @@ TEST(TermLateAnswer, KeysAroundAndBetweenItsPartsStayKeysInOrder) {
     run.type("2;22cf\r");
     ASSERT_TRUE(run.read_until("f\r"));
     ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
-    run.type("x\x1b[6;20;10te");  // after the answer: its shapes are keys again (not echoed)
+    run.type("x\x1b[6;20;10te");  // after the answer: an answer unasked is no key either
     expect_ends_at_the_prompt(run, "xe");
     const std::size_t prompt = run.out.find("Press <ret> key. ");
     ASSERT_NE(prompt, std::string::npos);
@@ -233,18 +234,30 @@ TEST(TermPipe, PipeAndFileGetTheBytesOfBefore) {
 // A signal while the picture is being written: the terminal that stops
 // reading holds plotview in the middle of it. The image is ended, the cursor
 // put below it and the settings restored.
-TEST(TermPty, ASignalInThePictureRestoresTheTerminal) {
-    e2e::Sandbox sb;
+// 3000 lines in all pens: a large sixel picture.
+std::string dense_plot() {
     std::string dense = "J2\n";
     for (long long i = 0; i < 3000; ++i)
         dense += "J" + std::to_string(1 + i % 7) + "\nM" + std::to_string(i * 7919 % 2500) + "," +
                  std::to_string(i * 104729 % 1800) + "\nD" + std::to_string(i * 15485863 % 2500) +
                  "," + std::to_string(i * 32452843 % 1800) + "\n";
-    sb.write("dense.plt", dense);
-    // 10 x 20 cells, room for the picture at 3x.
-    PtyRun run(sb, {"dense.plt"}, Tty::controlling,
-               terminal({"TERM=xterm-256color", "PLOTVIEW_TERM=sixel"}, 200, 70, 2000, 1400));
-    ASSERT_TRUE(run.read_until(sixel_start));
+    return dense;
+}
+
+// plotview on the dense plot in sixel, with 10 x 20 cells (room for the
+// picture at 3x), once the picture has begun.
+std::unique_ptr<PtyRun> dense_sixel_run(const e2e::Sandbox& sb, Tty tty) {
+    sb.write("dense.plt", dense_plot());
+    auto run = std::make_unique<PtyRun>(sb, std::vector<std::string>{"dense.plt"}, tty,
+        terminal({"TERM=xterm-256color", "PLOTVIEW_TERM=sixel"}, 200, 70, 2000, 1400));
+    EXPECT_TRUE(run->read_until(sixel_start));
+    return run;
+}
+
+TEST(TermPty, ASignalInThePictureRestoresTheTerminal) {
+    e2e::Sandbox sb;
+    const auto owned = dense_sixel_run(sb, Tty::controlling);
+    PtyRun& run = *owned;
     // Nothing is read now; once the terminal's buffer is full, plotview
     // waits in the middle of the picture. Then the signal; then reading
     // again lets it finish.
@@ -269,6 +282,48 @@ TEST(TermPty, ASignalInThePictureRestoresTheTerminal) {
     // The first string terminator is the clean-up's: the image was cut short.
     EXPECT_EQ(run.out.substr(end, 8), "\x1b\\\x1b[0m\x1b[") << run.out.substr(end, 40);
     EXPECT_EQ(run.out.find(end_prompt), std::string::npos);
+}
+
+// The terminal's output stopped (Ctrl-S) in the middle of the picture: a
+// terminating signal still ends the run at once, the settings restored.
+TEST(TermPty, ASignalWithTheOutputStoppedEndsTheRunPromptly) {
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        e2e::Sandbox sb;
+        const auto owned = dense_sixel_run(sb, Tty::controlling);
+        PtyRun& run = *owned;
+        run.type("\x13");  // Ctrl-S
+        run.signal(sig);
+        const int status = run.wait_exit(10000);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        robust::expect_same_settings(run.settings(), run.original());
+        run.type("\x11");  // Ctrl-Q
+    }
+}
+
+// Ctrl-Z in the middle of the picture: the image is ended before plotview
+// stops (the shell's "Stopped" line is text), and after it continues the
+// picture is drawn again.
+TEST(TermPty, CtrlZInThePictureEndsTheImageFirst) {
+    e2e::Sandbox sb;
+    const auto owned = dense_sixel_run(sb, Tty::job_control);
+    PtyRun& run = *owned;
+    run.type("\x1a");  // Ctrl-Z, while the picture's bytes wait for the test to read them
+    ASSERT_TRUE(run.wait_stopped(30000, true));
+    // What it wrote before it stopped (on its way through the pty): the end
+    // of the image, by the stop (the picture's own has no SGR reset).
+    ASSERT_TRUE(run.read_until("\x1b\\\x1b[0m\x1b[", 10000)) << "the image was left open";
+    const std::size_t ended = run.out.rfind("\x1b\\\x1b[0m\x1b[");
+    EXPECT_EQ(run.out.find("\x1b\\", run.out.rfind(sixel_start)), ended);
+    const std::size_t stopped_at = run.out.size();
+    ::kill(run.job(), SIGCONT);
+    ASSERT_TRUE(run.read_until("\x1b[H\x1b[2J"));
+    EXPECT_GT(run.out.rfind("\x1b[H\x1b[2J"), stopped_at);
+    ASSERT_TRUE(run.read_until(sixel_start));  // drawn again
+    ASSERT_TRUE(run.read_until(end_prompt.substr(4)));
+    run.type("e");
+    const int status = run.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
 }
 
 }  // namespace

@@ -83,7 +83,9 @@ int first_text_row(const e2e::Image& shot, int x0, int y0) {
 // A terminal under the X server running the run script: plotview on the
 // file with no display, its status then written to a file.
 struct TerminalRun {
-    xw::XServer x{1600, 1200};
+    explicit TerminalRun(int width = 1600, int height = 1200, xw::XServer::Wm wm = xw::XServer::Wm::none)
+        : x(width, height, 24, wm) {}
+    xw::XServer x;
     e2e::Sandbox sb;
     xw::Child* terminal = nullptr;
     ~TerminalRun() { delete terminal; }
@@ -207,15 +209,33 @@ TEST(TermScreen, XtermVt340ShowsEachPagePixelForPixel) {
     EXPECT_TRUE(t.titled("plotview: both.plt, page 1"));
     check_pages(t, 2 * 13);  // xterm's fixed font: 6 x 13 cells
     EXPECT_TRUE(t.titled("plotview: both.plt, page 2"));
-    // A larger window: the picture is drawn again, at 2x.
+    // A larger window: the picture is drawn again, still at 1x (xterm does
+    // not report the limit it was given, so the picture keeps to its default
+    // of 1000 x 1000, which 2x is over).
     t.resize(1400, 1000);
     e2e::Image shot;
     Found at;
-    ASSERT_TRUE(t.shows(expected_pages().two, 2, &shot, &at)) << "redrawn at 2x";
+    ASSERT_TRUE(t.shows(expected_pages().two, 1, &shot, &at)) << "redrawn at 1x";
     t.type("e");
     EXPECT_TRUE(t.ended());
     EXPECT_EQ(t.sb.read("err.txt"), "");
     EXPECT_TRUE(t.titled("xterm-own-title"));  // given back at the end
+}
+
+// xterm with its default resources, maximised on a 1920 x 1080 screen: it
+// reports no sixel limit and drops any image over 1000 x 1000, so the
+// picture keeps within that (1x here, where the cells would take 2x).
+TEST(TermScreen, XtermVt340WithItsDefaultsMaximisedShowsThePicture) {
+    TerminalRun t(1920, 1080, xw::XServer::Wm::openbox);
+    t.start({"xterm", "-ti", "vt340", "-maximized", "-name", "plotview-term-test", "-e"}, {});
+    e2e::Image shot;
+    Found at;
+    ASSERT_TRUE(t.shows(expected_pages().one, 1, &shot, &at)) << "the first page at 1x";
+    EXPECT_GT(shot.width, 1280 + at.x);  // room for 2x across, had the limit allowed it
+    t.type("Return");
+    t.type("e");
+    EXPECT_TRUE(t.ended());
+    EXPECT_EQ(t.sb.read("err.txt"), "");
 }
 
 TEST(TermScreen, KittyShowsEachPagePixelForPixel) {

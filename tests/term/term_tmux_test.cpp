@@ -1,8 +1,10 @@
-// The terminal picture inside tmux: coloured symbols read back by capture-pane -e.
-// Relies on tmux on a private socket and the term tests' cell reader;
-// limits: the eight palette colours.
+// The terminal picture inside tmux: coloured symbols read back by capture-pane -e;
+// and sixel through GNU screen's passthrough. Relies on tmux on a private socket,
+// screen on a pty, the term tests' cell reader; limits: the eight palette colours.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +103,72 @@ TEST(TermTmux, EverySinglePixelLineShowsInItsColour) {
     for (int tries = 0; tries < 600 && !sb.exists("status.txt"); ++tries) ::usleep(50000);
     EXPECT_EQ(sb.read("status.txt"), "0\n");
     EXPECT_EQ(sb.read("err.txt"), "");
+}
+
+// Runs GNU screen on a pty of 120 x 40 cells, with the run script in its
+// window; its terminal's bytes until the script has written status.txt and
+// screen has ended. keys are typed once `typed_after` has been seen.
+std::string through_screen(const e2e::Sandbox& sb, const std::string& typed_after,
+                           const std::string& keys) {
+    ::mkdir(sb.path("screens").c_str(), 0700);
+    winsize size{40, 120, 0, 0};
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        if (::chdir(sb.dir().c_str()) != 0) ::_exit(126);
+        const std::string home = "HOME=" + sb.dir(), dir = "SCREENDIR=" + sb.path("screens"),
+                          plotview = std::string("PLOTVIEW=") + PLOTVIEW_BIN;
+        const char* argv[] = {"screen", "-q", "-c", "/dev/null", "sh", "run.sh", nullptr};
+        const char* envp[] = {"TERM=xterm", "PATH=/usr/bin:/bin", home.c_str(), dir.c_str(),
+                              plotview.c_str(), "PLOTVIEW_TERM=sixel", "LANG=C.UTF-8", nullptr};
+        ::execve("/usr/bin/screen", const_cast<char**>(argv), const_cast<char**>(envp));
+        ::_exit(127);
+    }
+    std::string out;
+    bool typed = false;
+    for (int waited = 0; waited < 30000;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) {
+            waited += 100;
+            continue;
+        }
+        char buf[65536];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;  // screen has ended
+        out.append(buf, static_cast<std::size_t>(n));
+        if (!typed && out.find(typed_after) != std::string::npos) {
+            typed = ::write(master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+        }
+    }
+    ::close(master);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return out;
+}
+
+// PLOTVIEW_TERM=sixel inside GNU screen (STY set): the image reaches the
+// terminal outside screen whole, pixel for pixel, in screen's passthrough.
+TEST(TermScreenPassthrough, SixelReachesTheOuterTerminal) {
+    e2e::Sandbox sb;
+    const std::string plot = "J2\nM100,100\nD2400,1700\nJ3\nM1250,50\nD1250,1750\nJ4\nM50,900\nD2450,900\n";
+    sb.write("one.plt", plot);
+    sb.write("run.sh", "unset DISPLAY SDL_VIDEODRIVER\n\"$PLOTVIEW\" one.plt 2>err.txt\n"
+                       "echo $? > status.tmp && mv status.tmp status.txt\n");
+    const std::string out = through_screen(sb, "Press  <e> for exit", "e");
+    EXPECT_EQ(sb.read("status.txt"), "0\n");
+    EXPECT_EQ(sb.read("err.txt"), "");
+    EXPECT_EQ(out.find("\x1bPtmux;"), std::string::npos);
+    const std::vector<std::string> images = termtest::sixel_images(out);
+    ASSERT_EQ(images.size(), 1u) << "the outer terminal got no whole sixel image";
+    const e2e::Image got = termtest::decode_sixel(sb, images[0]);
+    termtest::draw_plot(plot);
+    const e2e::Image want = termtest::screen_at(gfx::screen(), 1);
+    ASSERT_EQ(got.width, 640);
+    ASSERT_GE(got.height, 400);
+    long wrong = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) wrong += got.at(x, y) != want.at(x, y);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

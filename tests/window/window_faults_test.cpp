@@ -1,7 +1,7 @@
 // The window under a hostile environment, each test on its own Xvfb: a stop
 // while the window opens, a thousand keys typed while a long file draws,
-// children's environment after a display that never answered, and long
-// lines of standard error in the window's notes.
+// children's environment after a display that never answered, long lines of
+// standard error in the window's notes, and a slow source.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -88,6 +88,28 @@ TEST(WindowFaults, ThousandKeysTypedWhileDrawingAreAllRead) {
     ASSERT_TRUE(xw::wait_until([&] { return run.out().size() >= prompts::end.size() + typed.size(); }, 60s))
         << run.out().size();
     EXPECT_EQ(run.out(), prompts::end + typed);
+    x.key(win, {"e"}, true);
+    EXPECT_EQ(run.wait(30s), 0) << run.err();
+}
+
+// A slow source: the lines that have come are shown while more are awaited,
+// and a resize meanwhile is answered, before the file ends.
+TEST(WindowFaults, SlowInputShowsWhatCameAndAnswersAResize) {
+    xw::XServer x(1920, 1080);
+    const Image line_screen = Sandbox().screen_of(line_plot);
+    Sandbox sb;
+    ASSERT_EQ(::mkfifo(sb.path("plot.plt").c_str(), 0600), 0);
+    const int generator = ::open(sb.path("plot.plt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(generator, 0);
+    ASSERT_EQ(::write(generator, line_plot.data(), line_plot.size()), static_cast<ssize_t>(line_plot.size()));
+    xw::Run run(sb, {"plot.plt"}, x.display());
+    const unsigned long win = x.find_window(title, 30s);
+    ASSERT_NE(win, 0u) << run.err();
+    x.resize(win, 700, 450);
+    EXPECT_EQ(xw::settle_on(x, win, xw::expected_window(line_screen, 700, 450, 1, 30, 25, {})), 0);
+    EXPECT_EQ(run.out(), "");  // the file is still awaited
+    ::close(generator);
+    ASSERT_TRUE(xw::wait_until([&] { return run.out() == prompts::end; }, 30s)) << run.out();
     x.key(win, {"e"}, true);
     EXPECT_EQ(run.wait(30s), 0) << run.err();
 }

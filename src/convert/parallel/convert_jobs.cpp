@@ -33,12 +33,12 @@ namespace {
 
 // The file to hand out next: one a worker that went was to convert, first.
 std::size_t next_file() {
-    return js.again.empty() ? js.next : std::min(*js.again.begin(), js.next);
+    return parallel_run.again.empty() ? parallel_run.next : std::min(*parallel_run.again.begin(), parallel_run.next);
 }
 
 void take_next_file() {
-    if (!js.again.empty() && *js.again.begin() < js.next) js.again.erase(js.again.begin());
-    else ++js.next;
+    if (!parallel_run.again.empty() && *parallel_run.again.begin() < parallel_run.next) parallel_run.again.erase(parallel_run.again.begin());
+    else ++parallel_run.next;
 }
 
 // Hands out files while fewer than jobs workers are busy. A worker waiting
@@ -47,32 +47,32 @@ void take_next_file() {
 // while more files are left than jobs, so that the last ones still go to
 // whichever worker is free first.
 void hand_out(int jobs, Outcome (*convert_one)(std::size_t)) {
-    const std::size_t most = std::min(2 * static_cast<std::size_t>(jobs), js.most_workers);
-    while (next_file() < js.files.size()) {
+    const std::size_t most = std::min(2 * static_cast<std::size_t>(jobs), parallel_run.most_workers);
+    while (next_file() < parallel_run.files.size()) {
         std::size_t busy = 0;
         Worker* free = nullptr;
         Worker* ahead = nullptr;
-        for (Worker& w : js.workers) {
+        for (Worker& w : parallel_run.workers) {
             busy += w.file != idle && !w.asking;
             if (w.file == idle && w.ctl >= 0) free = &w;
             if (w.file != idle && w.ahead == idle && !w.asking && w.ctl >= 0) ahead = &w;
         }
         if (busy >= static_cast<std::size_t>(jobs)) {
-            const std::size_t left = js.files.size() - js.next + js.again.size();
+            const std::size_t left = parallel_run.files.size() - parallel_run.next + parallel_run.again.size();
             if (!ahead || left <= static_cast<std::size_t>(jobs)) return;
             const std::size_t file = next_file();
-            js.before_sending(file);
+            parallel_run.before_sending(file);
             if (!send_order(*ahead, {wire::Order::convert, file, 0})) return;
             ahead->ahead = file;
             take_next_file();
             continue;
         }
         if (!free) {
-            if (js.workers.size() >= most || !start_worker(convert_one)) return;
-            free = &js.workers.back();
+            if (parallel_run.workers.size() >= most || !start_worker(convert_one)) return;
+            free = &parallel_run.workers.back();
         }
         const std::size_t file = next_file();
-        js.before_sending(file);
+        parallel_run.before_sending(file);
         if (!send_order(*free, {wire::Order::convert, file, 0})) return;
         free->file = file;
         take_next_file();
@@ -82,15 +82,15 @@ void hand_out(int jobs, Outcome (*convert_one)(std::size_t)) {
 // A claim is answered as in turn once no earlier file that is not done
 // could ask for the name: at once for names no earlier file makes.
 bool may_answer(std::size_t file, const std::string& name) {
-    for (std::size_t i = js.head; i < file; ++i)
-        if (!js.files[i].done && js.could_name(i, name)) return false;
+    for (std::size_t i = parallel_run.head; i < file; ++i)
+        if (!parallel_run.files[i].done && parallel_run.could_name(i, name)) return false;
     return true;
 }
 
 void answer_claims() {
-    for (Worker& w : js.workers) {
+    for (Worker& w : parallel_run.workers) {
         if (!w.asking || w.file == idle || w.ctl < 0 || !may_answer(w.file, w.request)) continue;
-        const bool granted = js.made.emplace(w.request, w.file).second;
+        const bool granted = parallel_run.made.emplace(w.request, w.file).second;
         w.asking = false;
         w.request.clear();
         send_order(w, {granted ? wire::Order::granted : wire::Order::refused, 0, 0});
@@ -99,10 +99,10 @@ void answer_claims() {
 
 // No file from first on counts: the run ends here.
 void end_run_before(std::size_t first) {
-    js.ended = true;
-    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].outcome = Outcome::not_run;
+    parallel_run.ended = true;
+    for (std::size_t i = first; i < parallel_run.files.size(); ++i) parallel_run.files[i].outcome = Outcome::not_run;
     end_workers(true);
-    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].drop_outputs();
+    for (std::size_t i = first; i < parallel_run.files.size(); ++i) parallel_run.files[i].drop_outputs();
 }
 
 // The first file not done found the disk full while later files held space:
@@ -110,12 +110,12 @@ void end_run_before(std::size_t first) {
 // ones made goes, and so do the first's outputs already placed as new files,
 // so that the disk is as a run in turn would have found it.
 void leave_to_turn(std::size_t first) {
-    js.ended = true;
-    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].outcome = Outcome::in_turn;
+    parallel_run.ended = true;
+    for (std::size_t i = first; i < parallel_run.files.size(); ++i) parallel_run.files[i].outcome = Outcome::in_turn;
     end_workers(true);
-    for (std::size_t i = first; i < js.files.size(); ++i) js.files[i].drop_outputs();
-    js.files[first].remove_placed();
-    std::erase_if(js.made, [first](const auto& claimed) { return claimed.second >= first; });
+    for (std::size_t i = first; i < parallel_run.files.size(); ++i) parallel_run.files[i].drop_outputs();
+    parallel_run.files[first].remove_placed();
+    std::erase_if(parallel_run.made, [first](const auto& claimed) { return claimed.second >= first; });
 }
 
 // Takes in what the workers say, waiting up to timeout_ms for it, and sends
@@ -132,30 +132,30 @@ void serve_workers(int timeout_ms, int jobs, Outcome (*convert_one)(std::size_t)
 // Lets out the messages and outputs of the first files, in order, and moves
 // past the done ones.
 void advance_head(int jobs, Outcome (*convert_one)(std::size_t)) {
-    while (js.head < js.files.size()) {
-        File& f = js.files[js.head];
+    while (parallel_run.head < parallel_run.files.size()) {
+        File& f = parallel_run.files[parallel_run.head];
         if (!f.place_outputs()) {  // none of its later outputs is kept
             if (outfile::failure_ends_run()) {  // nothing more of it is said either
                 f.outcome = Outcome::ends_run;
-                end_run_before(js.head + 1);
+                end_run_before(parallel_run.head + 1);
                 return;
             }
             f.lost_output = true;
         }
         if (f.done && f.lost_output && f.outcome == Outcome::converted) f.outcome = Outcome::failed;
         if (f.done && f.outcome == Outcome::in_turn) {
-            leave_to_turn(js.head);
+            leave_to_turn(parallel_run.head);
             return;
         }
         f.put_out(f.err.size(), f.done);
         if (!f.done) return;
         f.err.clear();
-        ++js.head;
+        ++parallel_run.head;
         if (f.outcome == Outcome::ends_run) {  // no later file counts
-            end_run_before(js.head);
+            end_run_before(parallel_run.head);
             return;
         }
-        if (js.head < js.files.size() && js.files[js.head].done) serve_workers(0, jobs, convert_one);
+        if (parallel_run.head < parallel_run.files.size() && parallel_run.files[parallel_run.head].done) serve_workers(0, jobs, convert_one);
     }
 }
 
@@ -173,9 +173,9 @@ void share_descriptors() {
     constexpr std::size_t reserve = 24, per_worker = 3;
     const std::size_t limit = lim.rlim_cur == RLIM_INFINITY ? 1u << 20 : static_cast<std::size_t>(lim.rlim_cur);
     const std::size_t spare = limit > reserve + 8 ? limit - reserve : 8;
-    js.most_workers = std::max<std::size_t>(1, std::min<std::size_t>(max_live, spare * 3 / 4 / per_worker));
-    js.most_held = std::max<std::size_t>(4, spare - std::min(spare, per_worker * js.most_workers + 3));
-    set_most_held_descriptors(js.most_held);
+    parallel_run.most_workers = std::max<std::size_t>(1, std::min<std::size_t>(max_live, spare * 3 / 4 / per_worker));
+    parallel_run.most_held = std::max<std::size_t>(4, spare - std::min(spare, per_worker * parallel_run.most_workers + 3));
+    set_most_held_descriptors(parallel_run.most_held);
 }
 
 }  // namespace
@@ -186,19 +186,19 @@ std::vector<Outcome> convert_in_parallel(const std::vector<std::string>& names, 
                                          void (*before_sending)(std::size_t),
                                          std::set<std::string>* names_made) {
     const std::size_t n = names.size();
-    js.files.assign(n, File{});
-    for (std::size_t i = 0; i < n; ++i) js.files[i].name = names[i];
-    js.could_name = could_name;
-    js.before_sending = before_sending;
+    parallel_run.files.assign(n, File{});
+    for (std::size_t i = 0; i < n; ++i) parallel_run.files[i].name = names[i];
+    parallel_run.could_name = could_name;
+    parallel_run.before_sending = before_sending;
     share_descriptors();
     sigs::add_cleanup(stop_workers);
     show_progress();
-    while (js.head < n && !js.ended) {
+    while (parallel_run.head < n && !parallel_run.ended) {
         hand_out(jobs, convert_one);
-        if (js.workers.empty()) {  // none could start
-            say(std::string("cannot start a conversion: ") + std::strerror(js.last_error));
-            js.files[js.head].outcome = Outcome::ends_run;
-            end_run_before(js.head + 1);
+        if (parallel_run.workers.empty()) {  // none could start
+            say(std::string("cannot start a conversion: ") + std::strerror(parallel_run.last_error));
+            parallel_run.files[parallel_run.head].outcome = Outcome::ends_run;
+            end_run_before(parallel_run.head + 1);
             break;
         }
         serve_workers(-1, jobs, convert_one);  // a worker that is done goes on before the renames here
@@ -206,9 +206,9 @@ std::vector<Outcome> convert_in_parallel(const std::vector<std::string>& names, 
         answer_claims();  // the new first file may be waiting already
     }
     end_workers(false);
-    for (const auto& claimed : js.made) names_made->insert(claimed.first);
+    for (const auto& claimed : parallel_run.made) names_made->insert(claimed.first);
     std::vector<Outcome> outcomes;
-    for (const File& f : js.files) outcomes.push_back(f.outcome);
+    for (const File& f : parallel_run.files) outcomes.push_back(f.outcome);
     return outcomes;
 }
 

@@ -20,7 +20,7 @@
 
 namespace pv::conv::par {
 
-Jobs js;
+Jobs parallel_run;
 
 namespace {
 
@@ -48,7 +48,7 @@ void drain(Worker& w, int pipe) {
     for (;;) {
         const ssize_t n = ::read(w.err[pipe], buf, sizeof buf);
         if (n > 0) {
-            if (file != idle) js.files[file].err.append(buf, static_cast<std::size_t>(n));
+            if (file != idle) parallel_run.files[file].err.append(buf, static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -59,10 +59,10 @@ void drain(Worker& w, int pipe) {
 
 void forget_live(pid_t pid) {
     sigs::hold();
-    for (int i = 0; i < js.n_live; ++i)
-        if (js.live[i] == pid) {
-            js.live[i] = js.live[js.n_live - 1];
-            js.n_live = js.n_live - 1;
+    for (int i = 0; i < parallel_run.n_live; ++i)
+        if (parallel_run.live[i] == pid) {
+            parallel_run.live[i] = parallel_run.live[parallel_run.n_live - 1];
+            parallel_run.n_live = parallel_run.n_live - 1;
             break;
         }
     sigs::release();
@@ -70,7 +70,7 @@ void forget_live(pid_t pid) {
 
 // Its next file, sent ahead, becomes the one it converts.
 void file_done(Worker& w, Outcome r) {
-    File& f = js.files[w.file];
+    File& f = parallel_run.files[w.file];
     f.done = true;
     f.outcome = f.lost_output && r == Outcome::converted ? Outcome::failed : r;
     w.file = w.ahead;
@@ -104,10 +104,10 @@ void worker_gone(Worker& w) {
     while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
     }
     forget_live(w.pid);
-    if (w.ahead != idle) js.again.insert(w.ahead);
+    if (w.ahead != idle) parallel_run.again.insert(w.ahead);
     w.ahead = idle;
     if (w.file == idle) return;
-    File& f = js.files[w.file];
+    File& f = parallel_run.files[w.file];
     if (!f.err.empty() && f.err.back() != '\n') f.err += '\n';  // a line cut short
     f.note(f.name + ": not converted: " + how_it_ended(status));
     file_done(w, Outcome::failed);
@@ -117,7 +117,7 @@ void worker_gone(Worker& w) {
 // descriptor came with the message's first byte; one the kernel dropped for
 // want of descriptors here fails the file, not the output.
 void take_output(Worker& w, const wire::Message& m) {
-    File& f = js.files[w.file];
+    File& f = parallel_run.files[w.file];
     outfile::Closed c{m.temp, -1, m.path, m.name, m.replaces};
     if (m.kind == wire::Kind::handed_unnamed) {
         if (!w.fds.empty()) {
@@ -206,48 +206,48 @@ void read_socket(Worker& w) {
 // kernel meanwhile, counted against no process.
 bool may_read(const Worker& w, bool head_is_sent) {
     if (w.ctl < 0) return false;
-    if (!head_is_sent || w.file == js.head || w.ahead == js.head) return true;
-    return held_descriptors() + js.workers.size() < js.most_held;
+    if (!head_is_sent || w.file == parallel_run.head || w.ahead == parallel_run.head) return true;
+    return held_descriptors() + parallel_run.workers.size() < parallel_run.most_held;
 }
 
 }  // namespace
 
 void wait_for_workers(int timeout_ms) {
     bool head_is_sent = false;
-    for (const Worker& w : js.workers) head_is_sent |= w.file == js.head || w.ahead == js.head;
+    for (const Worker& w : parallel_run.workers) head_is_sent |= w.file == parallel_run.head || w.ahead == parallel_run.head;
     std::vector<pollfd> fds;
-    for (const Worker& w : js.workers) {
+    for (const Worker& w : parallel_run.workers) {
         fds.push_back({w.err[0], POLLIN, 0});  // a negative descriptor is skipped
         fds.push_back({w.err[1], POLLIN, 0});
         fds.push_back({may_read(w, head_is_sent) ? w.ctl : -1, POLLIN, 0});
     }
     if (::poll(fds.data(), fds.size(), timeout_ms) < 0) return;  // EINTR: look again
-    for (std::size_t i = 0; i < js.workers.size(); ++i) {
-        Worker& w = js.workers[i];
+    for (std::size_t i = 0; i < parallel_run.workers.size(); ++i) {
+        Worker& w = parallel_run.workers[i];
         if (fds[3 * i].revents) drain(w, 0);
         if (fds[3 * i + 1].revents) drain(w, 1);
         if (fds[3 * i + 2].revents && w.ctl >= 0) read_socket(w);
     }
-    std::erase_if(js.workers, [](const Worker& w) { return w.ctl < 0; });
+    std::erase_if(parallel_run.workers, [](const Worker& w) { return w.ctl < 0; });
 }
 
 // Clean-up action: the workers remove their temporary files and end.
 void stop_workers() {
     const int sig = wire::stop_signal();
-    for (int i = 0; i < js.n_live; ++i) ::kill(js.live[i], sig);
-    for (int i = 0; i < js.n_live; ++i) ::waitpid(js.live[i], nullptr, 0);
+    for (int i = 0; i < parallel_run.n_live; ++i) ::kill(parallel_run.live[i], sig);
+    for (int i = 0; i < parallel_run.n_live; ++i) ::waitpid(parallel_run.live[i], nullptr, 0);
 }
 
 bool start_worker(Outcome (*convert_one)(std::size_t)) {
     int err[2][2] = {{-1, -1}, {-1, -1}}, ctl[2];
     if (::pipe2(err[0], O_CLOEXEC) != 0 || ::pipe2(err[1], O_CLOEXEC) != 0) {
-        js.last_error = errno;
+        parallel_run.last_error = errno;
         close_pair(err[0]);
         close_pair(err[1]);
         return false;
     }
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ctl) != 0) {
-        js.last_error = errno;
+        parallel_run.last_error = errno;
         close_pair(err[0]);
         close_pair(err[1]);
         return false;
@@ -257,27 +257,27 @@ bool start_worker(Outcome (*convert_one)(std::size_t)) {
     const pid_t parent = ::getpid();
     sigs::hold();
     errno = EAGAIN;
-    const pid_t pid = js.n_live < max_live ? ::fork() : -1;
+    const pid_t pid = parallel_run.n_live < max_live ? ::fork() : -1;
     if (pid == 0) {
-        js.n_live = 0;  // a worker stops no one, and removes none of the parent's files
+        parallel_run.n_live = 0;  // a worker stops no one, and removes none of the parent's files
         tmpguard::forget_parents_files();
         sigs::release();
         close_fd(&err[0][0]);
         close_fd(&err[1][0]);
         ::close(ctl[0]);
-        for (Worker& w : js.workers) {
+        for (Worker& w : parallel_run.workers) {
             close_pair(w.err);
             close_fd(&w.ctl);
             close_received(w);
         }
-        for (File& f : js.files) f.close_descriptors();  // the parent's to place
+        for (File& f : parallel_run.files) f.close_descriptors();  // the parent's to place
         const int writes[2] = {err[0][1], err[1][1]};
         wire::be_worker(writes, ctl[1], parent, convert_one);
     }
-    js.last_error = errno;
+    parallel_run.last_error = errno;
     if (pid > 0) {
-        js.live[js.n_live] = pid;
-        js.n_live = js.n_live + 1;
+        parallel_run.live[parallel_run.n_live] = pid;
+        parallel_run.n_live = parallel_run.n_live + 1;
     }
     sigs::release();
     close_fd(&err[0][1]);
@@ -296,7 +296,7 @@ bool start_worker(Outcome (*convert_one)(std::size_t)) {
         w.err[i] = err[i][0];
     }
     w.ctl = ctl[0];
-    js.workers.push_back(std::move(w));
+    parallel_run.workers.push_back(std::move(w));
     return true;
 }
 
@@ -313,18 +313,18 @@ bool send_order(Worker& w, wire::Order o) {
 // Closes every socket, so that each worker ends, and waits for them; with
 // stop, they are stopped first (their temporary files go).
 void end_workers(bool stop) {
-    for (Worker& w : js.workers) {
+    for (Worker& w : parallel_run.workers) {
         if (stop) ::kill(w.pid, wire::stop_signal());
         close_fd(&w.ctl);
         close_pair(w.err);
         close_received(w);
     }
-    for (Worker& w : js.workers) {
+    for (Worker& w : parallel_run.workers) {
         while (::waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
         }
         forget_live(w.pid);
     }
-    js.workers.clear();
+    parallel_run.workers.clear();
 }
 
 }  // namespace pv::conv::par

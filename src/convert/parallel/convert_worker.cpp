@@ -47,7 +47,7 @@ struct WorkerEnd {
     long long held_bytes = 0;
     bool disk_full = false;  // the file being converted found no space for an output
     std::size_t most_held = 64;  // held files, fewer under a small descriptor limit
-} self;
+} this_worker;
 
 // A replaced file's blocks are freed by whoever drops its last reference,
 // which would be the parent's rename, one file after another. Holding it
@@ -61,12 +61,12 @@ constexpr long long most_held_bytes = 16ll << 20;
 // Lets go of one held file (the caller drops it from the list).
 void let_go(const std::pair<int, long long>& h) {
     closer::close_later(h.first);
-    self.held_bytes -= h.second;
+    this_worker.held_bytes -= h.second;
 }
 
 // Lets go of the held files no name is left to: replaced by now.
 void let_go_of_replaced() {
-    std::erase_if(self.held, [](const std::pair<int, long long>& h) {
+    std::erase_if(this_worker.held, [](const std::pair<int, long long>& h) {
         struct stat st;
         if (::fstat(h.first, &st) != 0 || st.st_nlink != 0) return false;
         let_go(h);
@@ -82,11 +82,11 @@ void hold_replaced(const std::string& path) {
         ::close(fd);
         return;
     }
-    self.held.emplace_back(fd, st.st_size);
-    self.held_bytes += st.st_size;
-    while (self.held.size() > self.most_held || self.held_bytes > most_held_bytes) {
-        let_go(self.held.front());
-        self.held.pop_front();
+    this_worker.held.emplace_back(fd, st.st_size);
+    this_worker.held_bytes += st.st_size;
+    while (this_worker.held.size() > this_worker.most_held || this_worker.held_bytes > most_held_bytes) {
+        let_go(this_worker.held.front());
+        this_worker.held.pop_front();
     }
 }
 
@@ -97,7 +97,7 @@ void hold_replaced(const std::string& path) {
 // answer.
 bool send_message(const wire::Message& m) {
     const std::string bytes = wire::encode(m);
-    return wire::send_all(self.ctl, bytes.data(), bytes.size());
+    return wire::send_all(this_worker.ctl, bytes.data(), bytes.size());
 }
 
 bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
@@ -106,7 +106,7 @@ bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
     std::string temp = c.temp;
     if (c.fd >= 0) {
         const std::string bytes = wire::encode(wire::handed_message({}, c.path, c.name, c.replaces));
-        if (wire::send_with_fd(self.ctl, bytes.data(), bytes.size(), c.fd)) {
+        if (wire::send_with_fd(this_worker.ctl, bytes.data(), bytes.size(), c.fd)) {
             ::close(c.fd);
             return true;
         }
@@ -118,7 +118,7 @@ bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
         tmpguard::set_aside(temp);
     }
     if (!send_message(wire::handed_message(temp, c.path, c.name, c.replaces))) sigs::die_by(wire::stop_signal());
-    ++self.handed_now;
+    ++this_worker.handed_now;
     return true;
 }
 
@@ -126,8 +126,8 @@ bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
 // parent then has this file converted again in turn, so nothing more it says
 // now is shown.
 void found_disk_full() {
-    if (self.disk_full) return;
-    self.disk_full = true;
+    if (this_worker.disk_full) return;
+    this_worker.disk_full = true;
     std::fflush(stderr);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
@@ -138,19 +138,19 @@ void found_disk_full() {
 
 // Stops guarding the outputs of the files the parent has read to the end.
 void taken_through(std::size_t files_done) {
-    while (self.files_taken < files_done && !self.handed_per_file.empty()) {
-        tmpguard::forget_handed_on(self.handed_per_file.front());
-        self.handed_per_file.pop_front();
-        ++self.files_taken;
+    while (this_worker.files_taken < files_done && !this_worker.handed_per_file.empty()) {
+        tmpguard::forget_handed_on(this_worker.handed_per_file.front());
+        this_worker.handed_per_file.pop_front();
+        ++this_worker.files_taken;
     }
 }
 
 // The parent's next order; false when it has closed the socket.
 bool next_order(wire::Order* o) {
-    if (!self.waiting.empty()) {
-        *o = self.waiting.front();
-        self.waiting.pop_front();
-    } else if (!wire::recv_order(self.ctl, o)) {
+    if (!this_worker.waiting.empty()) {
+        *o = this_worker.waiting.front();
+        this_worker.waiting.pop_front();
+    } else if (!wire::recv_order(this_worker.ctl, o)) {
         return false;
     }
     taken_through(o->files_done);
@@ -159,19 +159,19 @@ bool next_order(wire::Order* o) {
 
 }  // namespace
 
-bool in_worker() { return self.worker; }
+bool in_worker() { return this_worker.worker; }
 
 // The answer is an order of its own, after any file sent meanwhile.
 bool claim_in_worker(const std::string& name) {
     if (!send_message(wire::claim_message(name))) sigs::die_by(wire::stop_signal());  // the run is over
     for (;;) {
         wire::Order o;
-        if (!wire::recv_order(self.ctl, &o)) sigs::die_by(wire::stop_signal());
+        if (!wire::recv_order(this_worker.ctl, &o)) sigs::die_by(wire::stop_signal());
         if (o.kind != wire::Order::convert) {
             taken_through(o.files_done);
             return o.kind == wire::Order::granted;
         }
-        self.waiting.push_back(o);
+        this_worker.waiting.push_back(o);
     }
 }
 
@@ -180,31 +180,31 @@ namespace wire {
 int stop_signal() { return sigs::ignored_at_start(SIGTERM) ? SIGUSR2 : SIGTERM; }
 
 void be_worker(const int err_fds[2], int ctl_fd, pid_t parent, Outcome (*convert_one)(std::size_t)) {
-    self.worker = true;
+    this_worker.worker = true;
     // It ends with its parent, even one killed by SIGKILL, removing its
     // temporary file first; a parent gone before this was set is seen here.
     sigs::handle_even_if_ignored(stop_signal());
     ::prctl(PR_SET_PDEATHSIG, stop_signal());
     if (::getppid() != parent) sigs::die_by(wire::stop_signal());
-    self.ctl = ctl_fd;
+    this_worker.ctl = ctl_fd;
     outfile::hand_closed_outputs_to(hand_on_to_parent);
     outfile::on_disk_full(found_disk_full);
     rlimit lim{};
     if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
-        self.most_held = std::min<std::size_t>(self.most_held, lim.rlim_cur / 4);
+        this_worker.most_held = std::min<std::size_t>(this_worker.most_held, lim.rlim_cur / 4);
     ::dup2(err_fds[0], STDERR_FILENO);
     start_progress(false, 1);
     Order o;
     for (std::size_t turn = 0; next_order(&o); ++turn) {
         ::dup2(err_fds[turn % 2], STDERR_FILENO);
         let_go_of_replaced();
-        self.disk_full = false;
+        this_worker.disk_full = false;
         const Outcome converted = convert_one(o.file);
-        const Outcome r = self.disk_full ? Outcome::in_turn : converted;
+        const Outcome r = this_worker.disk_full ? Outcome::in_turn : converted;
         std::fflush(stdout);
         std::fflush(stderr);  // its messages are in the pipe before it says it is done
-        self.handed_per_file.push_back(self.handed_now);
-        self.handed_now = 0;
+        this_worker.handed_per_file.push_back(this_worker.handed_now);
+        this_worker.handed_now = 0;
         if (!send_message(done_message(r))) break;
     }
     ::_exit(0);

@@ -279,8 +279,8 @@ ReadResult read_next() {
     // A lone line feed, such as the one after a full 79-byte piece, is a
     // line whose command byte is the line feed, with no argument text: the
     // slots and their count stay as they are.
-    if (src.pos != src.end && *src.pos == '\n') {
-        ++src.pos;
+    if (source.pos != source.end && *source.pos == '\n') {
+        ++source.pos;
         comand = '\n';
         return ReadResult::line;
     }
@@ -288,14 +288,14 @@ ReadResult read_next() {
     // line feed or at its 79th byte, with no other byte below 0x20 before
     // that, so no carriage return, Ctrl-Z or NUL to handle. It is taken
     // apart where it lies.
-    if (src.end - src.pos >= piece_room) {
-        const unsigned char* const p = src.pos;
+    if (source.end - source.pos >= piece_room) {
+        const unsigned char* const p = source.pos;
         const std::ptrdiff_t j = first_control(p);
         // A full piece whose text after the command byte holds no comma, as
         // a comment or junk line gives: that text is the one slot, copied
         // whole, and left to the slot's conversion when a handler reads it.
         if (j == line_limit && p[0] != ' ' && p[0] != 'P' && !comma_ends_a_field(p)) {
-            src.pos += line_limit;
+            source.pos += line_limit;
             comand = static_cast<signed char>(p[0]);
             copy_field(arg[0], p + 1, line_limit - 1);
             fields.known[0] = false;
@@ -305,7 +305,7 @@ ReadResult read_next() {
         }
         if (j == line_limit || p[j] == '\n') {
             const std::ptrdiff_t n = j == line_limit ? j : j + 1;
-            src.pos += n;
+            source.pos += n;
             take_apart(p, p + n);
             return ReadResult::line;
         }

@@ -125,7 +125,7 @@ bool field_layout(unsigned start, unsigned length, unsigned point, Layout::Field
 // kept: the command byte, the two slots (the second keeps the line feed)
 // and their numbers.
 void take_pair(const unsigned char* p, PlotPoint xy) {
-    src.pos = p + layout.length;
+    source.pos = p + layout.length;
     comand = static_cast<signed char>(p[0]);
     store16(arg[0], load16(p + 1));
     arg[0][layout.comma - 1] = 0;
@@ -150,7 +150,7 @@ namespace {
 // not fit in the registers beside the loop's own.
 [[gnu::noinline]] int read_pairs_at(const unsigned char* p, signed char cmd, PlotPoint* xy, int most) {
     int k = 0;
-    while (k < most && src.end - p >= piece_room && static_cast<signed char>(*p) == cmd &&
+    while (k < most && source.end - p >= piece_room && static_cast<signed char>(*p) == cmd &&
            pair_at(p, &xy[k])) {
         p += layout.length;
         ++k;
@@ -164,10 +164,10 @@ namespace {
 // The first test is taken in the caller's loop; most lines after a draw
 // that are not draws fail it.
 int read_pairs(signed char cmd, PlotPoint* xy, int most) {
-    if (src.pos == src.end || static_cast<signed char>(*src.pos) != cmd ||
+    if (source.pos == source.end || static_cast<signed char>(*source.pos) != cmd ||
         static_cast<unsigned char>(cmd) <= ' ' || cmd == 'P')
         return 0;
-    return read_pairs_at(src.pos, cmd, xy, most);
+    return read_pairs_at(source.pos, cmd, xy, most);
 }
 
 }  // namespace pv

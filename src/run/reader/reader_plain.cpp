@@ -29,19 +29,19 @@ void reset_reader() {
 ReadResult read_line() {
     std::size_t n = 0;
     while (n < static_cast<std::size_t>(line_limit)) {
-        if (src.pos == src.end && !refill()) break;
-        const unsigned char c = *src.pos++;
+        if (source.pos == source.end && !refill()) break;
+        const unsigned char c = *source.pos++;
         if (c == '\r') continue;
         if (c == 0x1A) {
-            src.at_end = true;
-            src.pos = src.end;
+            source.at_end = true;
+            source.pos = source.end;
             break;
         }
         a[n++] = static_cast<char>(c);
         if (c == '\n') break;
     }
     a[n] = 0;
-    if (src.error) return ReadResult::error;
+    if (source.error) return ReadResult::error;
     return n == 0 ? ReadResult::end : ReadResult::line;
 }
 

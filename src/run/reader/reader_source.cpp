@@ -14,72 +14,72 @@ namespace {
 unsigned char program_buffer[Source::buffer_size];
 }  // namespace
 
-Source src{.buf = program_buffer};
+Source source{.buf = program_buffer};
 
 // A caller's refill: its bytes into the window, or the end, or an error.
 bool refill_from_caller() {
-    const long n = src.refill(src.refill_context, src.buf, Source::buffer_size);
+    const long n = source.refill(source.refill_context, source.buf, Source::buffer_size);
     if (n <= 0) {
-        if (n < 0) src.error = EIO;
-        else src.at_end = true;
+        if (n < 0) source.error = n < -1 ? static_cast<int>(-n) : EIO;
+        else source.at_end = true;
         return false;
     }
-    src.pos = src.buf;
-    src.end = src.buf + (static_cast<std::size_t>(n) < Source::buffer_size
+    source.pos = source.buf;
+    source.end = source.buf + (static_cast<std::size_t>(n) < Source::buffer_size
                              ? static_cast<std::size_t>(n) : Source::buffer_size);
     return true;
 }
 
 bool refill() {
-    if (src.at_end || src.error) return false;
-    if (src.refill) return refill_from_caller();
-    if (!src.f) {
-        if (src.mem_left == 0) {
-            src.at_end = true;
+    if (source.at_end || source.error) return false;
+    if (source.refill) return refill_from_caller();
+    if (!source.f) {
+        if (source.mem_left == 0) {
+            source.at_end = true;
             return false;
         }
-        src.pos = src.mem;
-        src.end = src.mem + src.mem_left;
-        src.mem += src.mem_left;
-        src.mem_left = 0;
+        source.pos = source.mem;
+        source.end = source.mem + source.mem_left;
+        source.mem += source.mem_left;
+        source.mem_left = 0;
         return true;
     }
     errno = 0;
-    const std::size_t n = std::fread(src.buf, 1, Source::buffer_size, src.f);
+    const std::size_t n = std::fread(source.buf, 1, Source::buffer_size, source.f);
     if (n == 0) {
-        if (std::ferror(src.f)) src.error = errno ? errno : EIO;
-        else src.at_end = true;
+        if (std::ferror(source.f)) source.error = errno ? errno : EIO;
+        else source.at_end = true;
         return false;
     }
-    src.pos = src.buf;
-    src.end = src.buf + n;
+    source.pos = source.buf;
+    source.end = source.buf + n;
     return true;
 }
 
 void open_source(std::FILE* f) {
-    src.f = f;
-    src.refill = nullptr;
-    src.refill_context = nullptr;
-    src.mem = nullptr;
-    src.mem_left = 0;
-    src.pos = src.end = nullptr;
-    src.at_end = false;
-    src.error = 0;
+    source.f = f;
+    source.refill = nullptr;
+    source.refill_context = nullptr;
+    source.mem = nullptr;
+    source.mem_left = 0;
+    source.pos = source.end = nullptr;
+    source.at_end = false;
+    source.error = 0;
 }
 
 void open_source(const unsigned char* data, std::size_t n) {
     open_source(nullptr);
-    src.mem = data;
-    src.mem_left = n;
+    source.mem = data;
+    source.mem_left = n;
 }
 
 void open_source(Refill refill, void* context) {
     open_source(nullptr);
-    src.refill = refill;
-    src.refill_context = context;
+    source.refill = refill;
+    source.refill_context = context;
 }
 
-int read_error() { return src.error; }
+int read_error() { return source.error; }
 
 void fresh_reader_state(ReaderState& state, unsigned char* buffer) {
     state = ReaderState{};
@@ -88,7 +88,7 @@ void fresh_reader_state(ReaderState& state, unsigned char* buffer) {
 
 void swap_reader_state(ReaderState& other) {
     settle_slots();  // the slots swapped out are complete
-    std::swap(src, other.source);
+    std::swap(source, other.source);
     std::swap(a, other.line);
     std::swap(comand, other.command);
     std::swap(arg, other.slots);

@@ -12,7 +12,7 @@
 namespace pv {
 
 // Fills buf with up to size bytes; how many, 0 at the end, or negative for
-// a read error.
+// a read error (minus its errno value where known; -1 is taken as EIO).
 using Refill = long (*)(void* context, unsigned char* buf, std::size_t size);
 
 struct Source {
@@ -28,7 +28,7 @@ struct Source {
     int error = 0;                       // errno of a read error
     unsigned char* buf;                  // buffer_size bytes for the window
 };
-extern Source src;
+extern Source source;
 
 // The reader's state is these globals: the source, the line, the command
 // byte and the argument slots. A caller that reads several files in turn
