@@ -45,19 +45,19 @@ struct Console {
     int status_at_end = 0;       // the status of a run that ends well
     bool no_teardown = false;    // end through _exit (a thread is inside a library)
     KeyEcho echo;                // the keys a terminal is shown
-} st;
+} console_state;
 
 // At a normal end typed-ahead input is kept for the shell (TCSADRAIN); a
 // signal's handler must not wait for output to drain, so it sets at once.
 void restore_terminal() {
-    if (st.raw_active) {
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &st.saved_termios);
-        st.raw_active = false;
+    if (console_state.raw_active) {
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &console_state.saved_termios);
+        console_state.raw_active = false;
     }
 }
 
 void restore_terminal_now() {
-    if (st.raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &st.saved_termios);
+    if (console_state.raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &console_state.saved_termios);
 }
 
 // Ctrl-Z: the terminal gets its own settings back while plotview is
@@ -66,9 +66,9 @@ void restore_terminal_now() {
 extern "C" void on_stop_signal(int sig) {
     const int saved_errno = errno;
     // A picture in the middle of its bytes stops once its image is ended.
-    if (st.stop_defer && st.stop_defer()) return;
-    const bool was_raw = st.raw_active;
-    if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &st.saved_termios);
+    if (console_state.stop_defer && console_state.stop_defer()) return;
+    const bool was_raw = console_state.raw_active;
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &console_state.saved_termios);
     struct sigaction dfl, mine;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
@@ -81,8 +81,8 @@ extern "C" void on_stop_signal(int sig) {
     raise(sig);  // stops here until SIGCONT
     sigprocmask(SIG_SETMASK, &before, nullptr);
     sigaction(sig, &mine, nullptr);
-    if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &st.raw_termios);
-    if (st.stop_continued) st.stop_continued();
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &console_state.raw_termios);
+    if (console_state.stop_continued) console_state.stop_continued();
     errno = saved_errno;
 }
 
@@ -91,7 +91,7 @@ extern "C" void on_stop_signal(int sig) {
 void stdout_failed(int err) {
     std::clearerr(stdout);
     if (err == EPIPE) sigs::die_by(SIGPIPE);
-    if (!st.write_error) st.write_error = err ? err : EIO;
+    if (!console_state.write_error) console_state.write_error = err ? err : EIO;
 }
 
 void flush_stdout() {
@@ -102,8 +102,8 @@ void flush_stdout() {
 // reported on stderr, and the status is no longer 0.
 void check_stdout() {
     flush_stdout();
-    if (st.write_error) {
-        std::fprintf(stderr, "plotview: write error: %s\n", std::strerror(st.write_error));
+    if (console_state.write_error) {
+        std::fprintf(stderr, "plotview: write error: %s\n", std::strerror(console_state.write_error));
         std::fflush(stderr);
         _exit(1);
     }
@@ -111,8 +111,8 @@ void check_stdout() {
 
 // A key given back by give_keys, or -1.
 int key_ahead() {
-    if (st.keys_ahead_read == st.keys_ahead.size()) return -1;
-    return static_cast<unsigned char>(st.keys_ahead[st.keys_ahead_read++]);
+    if (console_state.keys_ahead_read == console_state.keys_ahead.size()) return -1;
+    return static_cast<unsigned char>(console_state.keys_ahead[console_state.keys_ahead_read++]);
 }
 
 // One read of stdin through the sieve; its keys join keys_ahead. False at
@@ -122,15 +122,15 @@ bool sift_stdin() {
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0 && errno == EINTR) return true;
     const std::string keys =
-        n > 0 ? st.key_sieve(std::string_view(buf, static_cast<std::size_t>(n)), false)
-              : st.key_sieve({}, true);
+        n > 0 ? console_state.key_sieve(std::string_view(buf, static_cast<std::size_t>(n)), false)
+              : console_state.key_sieve({}, true);
     give_keys(keys.data(), keys.size());
     return n > 0 || !keys.empty();
 }
 
 // The keys the sieve lets go of as time passes (an Escape key alone).
 void sift_expired() {
-    const std::string keys = st.key_sieve({}, false);
+    const std::string keys = console_state.key_sieve({}, false);
     give_keys(keys.data(), keys.size());
 }
 
@@ -142,9 +142,9 @@ constexpr int no_key_yet = -2;
 int read_stdin_byte(bool wait = true) {
     for (;;) {
         if (const int k = key_ahead(); k >= 0) return k;
-        if (!st.key_sieve) break;
+        if (!console_state.key_sieve) break;
         // What the sieve holds is let go when no byte comes in its time.
-        if (const long long held = st.sieve_wait ? st.sieve_wait() : -1; wait && held >= 0) {
+        if (const long long held = console_state.sieve_wait ? console_state.sieve_wait() : -1; wait && held >= 0) {
             pollfd p{STDIN_FILENO, POLLIN, 0};
             const int ready = ::poll(&p, 1, static_cast<int>(held));
             if (ready < 0 && errno == EINTR) continue;
@@ -154,7 +154,7 @@ int read_stdin_byte(bool wait = true) {
             }
         }
         if (!sift_stdin()) return -1;
-        if (!wait && st.keys_ahead_read == st.keys_ahead.size()) return no_key_yet;
+        if (!wait && console_state.keys_ahead_read == console_state.keys_ahead.size()) return no_key_yet;
     }
     unsigned char c;
     for (;;) {
@@ -165,7 +165,7 @@ int read_stdin_byte(bool wait = true) {
     }
 }
 
-int translate(int c) { return (!st.keys_from_tty && c == '\n') ? 13 : c; }
+int translate(int c) { return (!console_state.keys_from_tty && c == '\n') ? 13 : c; }
 
 }  // namespace
 
@@ -189,9 +189,9 @@ void write_through(const char* bytes, std::size_t n) {
 }
 
 void write(const char* bytes, std::size_t n) {
-    if (st.output_filter) st.output_filter(bytes, n);
+    if (console_state.output_filter) console_state.output_filter(bytes, n);
     else write_through(bytes, n);
-    if (st.output_observer) st.output_observer(bytes, n);
+    if (console_state.output_observer) console_state.output_observer(bytes, n);
 }
 
 void write(const char* text) { write(text, std::strlen(text)); }
@@ -238,13 +238,13 @@ bool errors_to_terminal() { return isatty(STDERR_FILENO); }
 
 void open_keys() {
     sigs::add_cleanup(restore_terminal_now);
-    st.keys_from_tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &st.saved_termios) == 0;
-    if (!st.keys_from_tty) return;
-    st.raw_termios = st.saved_termios;
-    st.raw_termios.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    st.raw_termios.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    st.raw_termios.c_cc[VMIN] = 1;
-    st.raw_termios.c_cc[VTIME] = 0;
+    console_state.keys_from_tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &console_state.saved_termios) == 0;
+    if (!console_state.keys_from_tty) return;
+    console_state.raw_termios = console_state.saved_termios;
+    console_state.raw_termios.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    console_state.raw_termios.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    console_state.raw_termios.c_cc[VMIN] = 1;
+    console_state.raw_termios.c_cc[VTIME] = 0;
     // A stop ignored by whoever started plotview (a shell without job
     // control) stays ignored.
     struct sigaction sa, before;
@@ -255,68 +255,68 @@ void open_keys() {
     if (sigaction(SIGTSTP, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
         sigaction(SIGTSTP, &sa, nullptr);
     std::atexit(restore_terminal);
-    st.raw_active = true;  // before the change, so that a signal undoes it
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &st.raw_termios) != 0) st.raw_active = false;
+    console_state.raw_active = true;  // before the change, so that a signal undoes it
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &console_state.raw_termios) != 0) console_state.raw_active = false;
 }
 
-bool keys_on_terminal() { return st.keys_from_tty; }
+bool keys_on_terminal() { return console_state.keys_from_tty; }
 
 void lend_terminal() {
-    if (!st.raw_active) return;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &st.saved_termios);
-    st.raw_active = false;
-    st.lent = true;
+    if (!console_state.raw_active) return;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &console_state.saved_termios);
+    console_state.raw_active = false;
+    console_state.lent = true;
 }
 
 void take_back_terminal() {
-    if (!st.lent) return;
-    st.lent = false;
-    st.raw_active = true;
-    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &st.raw_termios) != 0) st.raw_active = false;
+    if (!console_state.lent) return;
+    console_state.lent = false;
+    console_state.raw_active = true;
+    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &console_state.raw_termios) != 0) console_state.raw_active = false;
 }
 
-void set_key_source(const KeySource* source) { st.extra_source = source; }
+void set_key_source(const KeySource* source) { console_state.extra_source = source; }
 
 
 void set_output_observer(void (*observer)(const char*, std::size_t)) {
-    st.output_observer = observer;
+    console_state.output_observer = observer;
 }
 
-void set_output_filter(void (*filter)(const char*, std::size_t)) { st.output_filter = filter; }
+void set_output_filter(void (*filter)(const char*, std::size_t)) { console_state.output_filter = filter; }
 
 void set_key_sieve(std::string (*sieve)(std::string_view, bool), long long (*wait_ms)()) {
-    st.key_sieve = sieve;
-    st.sieve_wait = wait_ms;
+    console_state.key_sieve = sieve;
+    console_state.sieve_wait = wait_ms;
 }
 
-void set_exit_wait(void (*wait)()) { st.exit_wait = wait; }
+void set_exit_wait(void (*wait)()) { console_state.exit_wait = wait; }
 
 void set_stop_hooks(bool (*defer)(), void (*continued)()) {
-    st.stop_defer = defer;
-    st.stop_continued = continued;
+    console_state.stop_defer = defer;
+    console_state.stop_continued = continued;
 }
 
 void give_keys(const char* bytes, std::size_t n) {
-    st.keys_ahead.erase(0, st.keys_ahead_read);
-    st.keys_ahead_read = 0;
-    st.keys_ahead.append(bytes, n);
+    console_state.keys_ahead.erase(0, console_state.keys_ahead_read);
+    console_state.keys_ahead_read = 0;
+    console_state.keys_ahead.append(bytes, n);
 }
 
 int getch() {
     flush_stdout();
     if (const int k = key_ahead(); k >= 0) return translate(k);
     for (;;) {
-        if (st.key_sieve) {
+        if (console_state.key_sieve) {
             sift_expired();
             if (const int k = key_ahead(); k >= 0) return translate(k);
         }
-        if (st.extra_source) {
+        if (console_state.extra_source) {
             bool closed = false;
-            const int k = st.extra_source->poll(&closed);
+            const int k = console_state.extra_source->poll(&closed);
             if (closed) end_run(0);
             if (k >= 0) return k;
         }
-        if (!st.extra_source) {
+        if (!console_state.extra_source) {
             const int c = read_stdin_byte();
             if (c < 0) end_run(0);
             return translate(c);
@@ -324,17 +324,17 @@ int getch() {
         // Wait for either source, waking now and then for the window.
         pollfd fds[2];
         int n = 0;
-        if (!st.stdin_done) fds[n++] = {STDIN_FILENO, POLLIN, 0};
-        const int extra_fd = st.extra_source->fd ? st.extra_source->fd() : -1;
+        if (!console_state.stdin_done) fds[n++] = {STDIN_FILENO, POLLIN, 0};
+        const int extra_fd = console_state.extra_source->fd ? console_state.extra_source->fd() : -1;
         if (extra_fd >= 0) fds[n++] = {extra_fd, POLLIN, 0};
-        if (::poll(fds, static_cast<nfds_t>(n), 16) > 0 && !st.stdin_done) {
+        if (::poll(fds, static_cast<nfds_t>(n), 16) > 0 && !console_state.stdin_done) {
             // A descriptor that is not open (POLLNVAL) has ended as well.
             if (fds[0].revents & POLLNVAL) {
-                st.stdin_done = true;
+                console_state.stdin_done = true;
             } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const int c = read_stdin_byte(false);
                 if (c >= 0) return translate(c);
-                if (c != no_key_yet) st.stdin_done = true;  // the window's keys remain
+                if (c != no_key_yet) console_state.stdin_done = true;  // the window's keys remain
             }
         }
     }
@@ -345,7 +345,7 @@ int getch() {
 int getche() {
     const int k = getch();
     const char c = static_cast<char>(k);
-    if (st.echo.shown(k) || !isatty(STDOUT_FILENO)) write(&c, 1);
+    if (console_state.echo.shown(k) || !isatty(STDOUT_FILENO)) write(&c, 1);
     flush_stdout();  // the key shows before what it starts says anything on stderr
     return k;
 }
@@ -353,10 +353,10 @@ int getche() {
 void end_run(int status) {
     if (isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
     flush_stdout();
-    if (st.exit_wait) st.exit_wait();  // in raw mode: nothing it reads is echoed
+    if (console_state.exit_wait) console_state.exit_wait();  // in raw mode: nothing it reads is echoed
     restore_terminal();
-    const int code = status != 0 ? status : st.status_at_end;
-    if (st.no_teardown) {
+    const int code = status != 0 ? status : console_state.status_at_end;
+    if (console_state.no_teardown) {
         // What exit would do for plotview itself, and nothing for the
         // libraries: check_stdout reports a failed write (and exits 1).
         check_stdout();
@@ -366,8 +366,8 @@ void end_run(int status) {
     std::exit(code);
 }
 
-void end_without_teardown() { st.no_teardown = true; }
+void end_without_teardown() { console_state.no_teardown = true; }
 
-void set_status_at_end(int status) { st.status_at_end = status; }
+void set_status_at_end(int status) { console_state.status_at_end = status; }
 
 }  // namespace con

@@ -26,7 +26,7 @@ struct Signals {
     volatile sig_atomic_t cleaned = 0;
     // The handler's own stack: a crash by stack overflow has none left.
     alignas(16) char alt_stack[64 * 1024];
-} st;
+} signal_state;
 
 // The signals whose default action ends the process (SIGKILL aside, which
 // cannot be caught, and SIGPIPE, which plotview ignores).
@@ -46,9 +46,9 @@ void each_terminating(F f) {
 }
 
 void clean_up_once() {
-    if (st.cleaned) return;
-    st.cleaned = 1;
-    for (int i = 0; i < st.n_cleanup; ++i) st.cleanup[i]();
+    if (signal_state.cleaned) return;
+    signal_state.cleaned = 1;
+    for (int i = 0; i < signal_state.n_cleanup; ++i) signal_state.cleanup[i]();
 }
 
 // Dies by sig with its default action. sig is blocked here (in the handler,
@@ -77,38 +77,38 @@ extern "C" void on_terminating_signal(int sig) {
 }  // namespace
 
 void start_up() {
-    sigemptyset(&st.ignored);
-    sigemptyset(&st.terminating);
+    sigemptyset(&signal_state.ignored);
+    sigemptyset(&signal_state.terminating);
     struct sigaction dfl, now;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     for (int sig = 1; sig < NSIG; ++sig)
         if (sig != SIGCHLD && sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
-            sigaddset(&st.ignored, sig);
+            sigaddset(&signal_state.ignored, sig);
     sigaction(SIGCHLD, &dfl, nullptr);
-    if (!sigismember(&st.ignored, SIGPIPE)) {
+    if (!sigismember(&signal_state.ignored, SIGPIPE)) {
         struct sigaction ign = dfl;
         ign.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &ign, nullptr);
     }
     each_terminating([](int sig) {
-        if (!sigismember(&st.ignored, sig)) sigaddset(&st.terminating, sig);
+        if (!sigismember(&signal_state.ignored, sig)) sigaddset(&signal_state.terminating, sig);
     });
     stack_t alt;
     std::memset(&alt, 0, sizeof alt);
-    alt.ss_sp = st.alt_stack;
-    alt.ss_size = sizeof st.alt_stack;
+    alt.ss_sp = signal_state.alt_stack;
+    alt.ss_size = sizeof signal_state.alt_stack;
     const bool on_alt = sigaltstack(&alt, nullptr) == 0;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_terminating_signal;
     sa.sa_flags = on_alt ? SA_ONSTACK : 0;
-    sa.sa_mask = st.terminating;  // one clean-up at a time
+    sa.sa_mask = signal_state.terminating;  // one clean-up at a time
     sigaddset(&sa.sa_mask, SIGPIPE);
-    st.handler = sa;
+    signal_state.handler = sa;
     each_terminating([&sa](int sig) {
-        if (sigismember(&st.terminating, sig)) sigaction(sig, &sa, nullptr);
+        if (sigismember(&signal_state.terminating, sig)) sigaction(sig, &sa, nullptr);
     });
 }
 
@@ -118,26 +118,26 @@ void run_cleanups() {
     release();
 }
 
-bool ignored_at_start(int sig) { return sigismember(&st.ignored, sig) == 1; }
+bool ignored_at_start(int sig) { return sigismember(&signal_state.ignored, sig) == 1; }
 
 void end_by_sigpipe() {
     if (ignored_at_start(SIGPIPE)) return;
-    sigaddset(&st.terminating, SIGPIPE);
-    sigaction(SIGPIPE, &st.handler, nullptr);
+    sigaddset(&signal_state.terminating, SIGPIPE);
+    sigaction(SIGPIPE, &signal_state.handler, nullptr);
 }
 
 void handle_even_if_ignored(int sig) {
-    sigdelset(&st.ignored, sig);
-    sigaddset(&st.terminating, sig);
-    sigaddset(&st.handler.sa_mask, sig);
-    sigaction(sig, &st.handler, nullptr);
+    sigdelset(&signal_state.ignored, sig);
+    sigaddset(&signal_state.terminating, sig);
+    sigaddset(&signal_state.handler.sa_mask, sig);
+    sigaction(sig, &signal_state.handler, nullptr);
 }
 
 void add_cleanup(void (*action)()) {
-    for (int i = 0; i < st.n_cleanup; ++i)
-        if (st.cleanup[i] == action) return;
-    if (st.n_cleanup < static_cast<int>(sizeof st.cleanup / sizeof st.cleanup[0]))
-        st.cleanup[st.n_cleanup++] = action;
+    for (int i = 0; i < signal_state.n_cleanup; ++i)
+        if (signal_state.cleanup[i] == action) return;
+    if (signal_state.n_cleanup < static_cast<int>(sizeof signal_state.cleanup / sizeof signal_state.cleanup[0]))
+        signal_state.cleanup[signal_state.n_cleanup++] = action;
 }
 
 void die_by(int sig) {
@@ -149,8 +149,8 @@ void die_by(int sig) {
     _exit(128 + sig);  // not reached: sig was unblocked with its default action
 }
 
-void hold() { sigprocmask(SIG_BLOCK, &st.terminating, &st.before_hold); }
+void hold() { sigprocmask(SIG_BLOCK, &signal_state.terminating, &signal_state.before_hold); }
 
-void release() { sigprocmask(SIG_SETMASK, &st.before_hold, nullptr); }
+void release() { sigprocmask(SIG_SETMASK, &signal_state.before_hold, nullptr); }
 
 }  // namespace sigs

@@ -27,7 +27,7 @@
 
 namespace term {
 
-TermState& ts = *new TermState;
+TermState& term_view = *new TermState;
 
 namespace {
 
@@ -55,18 +55,18 @@ std::string without_clears(std::string_view bytes) {
 // picture in place; elsewhere the bytes pass unchanged.
 void filter_output(const char* raw, std::size_t raw_n) {
     // Nothing the terminal could take for a C1 control (which it may answer).
-    const std::string safe = terminal_safe(std::string_view(raw, raw_n), ts.utf8, '?');
+    const std::string safe = terminal_safe(std::string_view(raw, raw_n), term_view.utf8, '?');
     const char* bytes = safe.data();
     const std::size_t n = safe.size();
     // Whether a window shows the screen is known by the time the text screen
     // is cleared (a prompt follows): a window still opening is there or not.
     const bool clears = std::string_view(bytes, n).find("\x1b[2J") != std::string_view::npos;
-    if (clears && ts.mode == Mode::window) settle();
-    if (ts.mode != Mode::terminal) {
-        ts.text.pass(bytes, n, 0);
+    if (clears && term_view.mode == Mode::window) settle();
+    if (term_view.mode != Mode::terminal) {
+        term_view.text.pass(bytes, n, 0);
         // While a window shows the screen it carries the prompts: the terminal
         // that started the run keeps what it shows, and gets the text alone.
-        if (ts.mode == Mode::window && window_there()) {
+        if (term_view.mode == Mode::window && window_there()) {
             const std::string text = without_clears(std::string_view(bytes, n));
             con::write_through(text.data(), text.size());
             return;
@@ -79,7 +79,7 @@ void filter_output(const char* raw, std::size_t raw_n) {
     if (clears) show_if_due();
     wait_idle();  // never in the middle of a picture
     int message_lines = 0;
-    const std::string out = ts.text.pass(bytes, n, ts.picture_rows > 0 ? ts.picture_rows + 1 : 0,
+    const std::string out = term_view.text.pass(bytes, n, term_view.picture_rows > 0 ? term_view.picture_rows + 1 : 0,
                                          kept_messages(&message_lines));
     con::write_through(out.data(), out.size());
 }
@@ -89,18 +89,18 @@ void filter_output(const char* raw, std::size_t raw_n) {
 constexpr int kept_message_lines = 4;
 
 void keep_message(const char* bytes, std::size_t n) {
-    const std::lock_guard<std::mutex> hold(ts.messages_lock);
-    ts.messages.append(bytes, n);  // made safe by the filter already
-    int lines = static_cast<int>(std::count(ts.messages.begin(), ts.messages.end(), '\n'));
-    while (lines > kept_message_lines || ts.messages.size() > 2048) {
-        const std::size_t first_end = ts.messages.find('\n');
-        ts.messages.erase(0, first_end == std::string::npos ? ts.messages.size() : first_end + 1);
+    const std::lock_guard<std::mutex> hold(term_view.messages_lock);
+    term_view.messages.append(bytes, n);  // made safe by the filter already
+    int lines = static_cast<int>(std::count(term_view.messages.begin(), term_view.messages.end(), '\n'));
+    while (lines > kept_message_lines || term_view.messages.size() > 2048) {
+        const std::size_t first_end = term_view.messages.find('\n');
+        term_view.messages.erase(0, first_end == std::string::npos ? term_view.messages.size() : first_end + 1);
         --lines;
     }
-    ts.message_lines = lines;
+    term_view.message_lines = lines;
 }
 
-std::string safe_message(std::string_view bytes) { return terminal_safe(bytes, ts.utf8, '?'); }
+std::string safe_message(std::string_view bytes) { return terminal_safe(bytes, term_view.utf8, '?'); }
 
 // Whether standard error writes on the terminal standard output is.
 bool errors_on_our_terminal() {
@@ -111,22 +111,22 @@ bool errors_on_our_terminal() {
 
 extern "C" void on_resize(int) {
     const int saved = errno;
-    ts.resized = true;
+    term_view.resized = true;
     const char b = 1;
-    [[maybe_unused]] const ssize_t w = ::write(ts.wake_pipe[1], &b, 1);
+    [[maybe_unused]] const ssize_t w = ::write(term_view.wake_pipe[1], &b, 1);
     errno = saved;
 }
 
 // A terminating signal while a picture is being written: the image is ended
 // and the cursor put back below it.
 void end_picture_now() {
-    if (!ts.writing) return;
-    write_within(ts.restore, static_cast<std::size_t>(ts.restore_len.load()), cleanup_write_ms);
+    if (!term_view.writing) return;
+    write_within(term_view.restore, static_cast<std::size_t>(term_view.restore_len.load()), cleanup_write_ms);
 }
 
 void empty_wake_pipe() {
     char buf[64];
-    while (::read(ts.wake_pipe[0], buf, sizeof buf) > 0) {
+    while (::read(term_view.wake_pipe[0], buf, sizeof buf) > 0) {
     }
 }
 
@@ -134,16 +134,16 @@ void empty_wake_pipe() {
 // once the image is ended. After the process continues the whole terminal
 // is drawn again (the shell has written on it).
 bool defer_stop() {
-    if (!ts.writing) return false;
-    ts.stop_pending = true;
+    if (!term_view.writing) return false;
+    term_view.stop_pending = true;
     // The writer may have ended meanwhile: whoever takes the flag stops.
-    return ts.writing || !ts.stop_pending.exchange(false);
+    return term_view.writing || !term_view.stop_pending.exchange(false);
 }
 
 void after_stop() { on_resize(SIGWINCH); }
 
 bool take_resize() {
-    if (!ts.resized.exchange(false)) return false;
+    if (!term_view.resized.exchange(false)) return false;
     empty_wake_pipe();
     return true;
 }
@@ -153,11 +153,11 @@ bool take_resize() {
 // key wait comes back within 16 ms), and many resizes give one picture at
 // the last size.
 void show_if_due() {
-    const bool resize_waits = ts.resized && now_ms() < ts.next_resize_ms;
+    const bool resize_waits = term_view.resized && now_ms() < term_view.next_resize_ms;
     if (resize_waits) empty_wake_pipe();
     const bool resized = !resize_waits && take_resize();
-    if (resized || ts.shown_draws != gfx::draw_count || ts.picture_rows == 0) show_now(resized);
-    if (resized) ts.next_resize_ms = now_ms() + update_interval_ms;
+    if (resized || term_view.shown_draws != gfx::draw_count || term_view.picture_rows == 0) show_now(resized);
+    if (resized) term_view.next_resize_ms = now_ms() + update_interval_ms;
 }
 
 // While the console waits for a key.
@@ -166,14 +166,14 @@ int poll_terminal(bool*) {
     return -1;
 }
 
-int wake_fd() { return ts.wake_pipe[0]; }
+int wake_fd() { return term_view.wake_pipe[0]; }
 
 // The bytes from the terminal, for the rest of the run: its answers (late
 // ones on a slow link, unasked ones) are taken out of the keys.
-std::string sift_keys(std::string_view bytes, bool ended) { return ts.late.sift(bytes, ended); }
+std::string sift_keys(std::string_view bytes, bool ended) { return term_view.late.sift(bytes, ended); }
 
 long long sieve_wait_ms() {
-    const long long due = ts.late.due();
+    const long long due = term_view.late.due();
     return due < 0 ? -1 : std::max(0LL, due - now_ms());
 }
 
@@ -182,7 +182,7 @@ long long sieve_wait_ms() {
 // shell never reads it as commands.
 void drain_answers() {
     const long long deadline = now_ms() + answer_limit_ms;
-    while (!ts.late.done || !ts.late.held.empty()) {
+    while (!term_view.late.done || !term_view.late.held.empty()) {
         const long long left = deadline - now_ms();
         if (left <= 0) return;
         pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -193,7 +193,7 @@ void drain_answers() {
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        ts.late.sift(std::string_view(buf, static_cast<std::size_t>(n)), false);
+        term_view.late.sift(std::string_view(buf, static_cast<std::size_t>(n)), false);
     }
 }
 
@@ -203,38 +203,38 @@ void at_exit() { wait_idle(); }
 
 // No window: the terminal shows the screen, when it can.
 void begin_terminal() {
-    if (ts.mode == Mode::terminal || ts.mode == Mode::none) return;
-    ts.mode = Mode::none;
+    if (term_view.mode == Mode::terminal || term_view.mode == Mode::none) return;
+    term_view.mode = Mode::none;
     if (!con::output_is_terminal()) return;
     const Surroundings s = Surroundings::from_environment();
-    ts.choice = choose(s, con::keys_on_terminal());
-    if (ts.choice.tmux && s.tmux && *s.tmux && tmux_passthrough_off())
-        ts.choice = without_passthrough(ts.choice);
-    if (!ts.choice.warning.empty()) std::fprintf(stderr, "%s\n", ts.choice.warning.c_str());
-    if (!ts.choice.show) return;
-    if (ts.choice.ask) {
+    term_view.choice = choose(s, con::keys_on_terminal());
+    if (term_view.choice.tmux && s.tmux && *s.tmux && tmux_passthrough_off())
+        term_view.choice = without_passthrough(term_view.choice);
+    if (!term_view.choice.warning.empty()) std::fprintf(stderr, "%s\n", term_view.choice.warning.c_str());
+    if (!term_view.choice.show) return;
+    if (term_view.choice.ask) {
         con::flush();
-        const Reply r = ask_terminal(answer_limit_ms, &ts.late);
+        const Reply r = ask_terminal(answer_limit_ms, &term_view.late);
         con::give_keys(r.keys.data(), r.keys.size());
         // An answer not in time, or one the terminal sends unasked, is
         // never keys. The picture goes on with what the answer said in
         // time, else with what the environment says.
         con::set_key_sieve(sift_keys, sieve_wait_ms);
         con::set_exit_wait(drain_answers);
-        ts.asked_cell_w = r.cell_w;
-        ts.asked_cell_h = r.cell_h;
-        ts.graphics_w = r.graphics_w;
-        ts.graphics_h = r.graphics_h;
-        if (!ts.asked_cell_w && r.area_w > 0) {
+        term_view.asked_cell_w = r.cell_w;
+        term_view.asked_cell_h = r.cell_h;
+        term_view.graphics_w = r.graphics_w;
+        term_view.graphics_h = r.graphics_h;
+        if (!term_view.asked_cell_w && r.area_w > 0) {
             const Size size = terminal_size();
             if (size.cols > 0 && size.rows > 0) {
-                ts.asked_cell_w = r.area_w / size.cols;
-                ts.asked_cell_h = r.area_h / size.rows;
+                term_view.asked_cell_w = r.area_w / size.cols;
+                term_view.asked_cell_h = r.area_h / size.rows;
             }
         }
-        ts.choice = decide(ts.choice, s, r.answer);
+        term_view.choice = decide(term_view.choice, s, r.answer);
     }
-    if (::pipe2(ts.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (::pipe2(term_view.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_resize;
@@ -244,21 +244,21 @@ void begin_terminal() {
     sigs::add_cleanup(end_picture_now);
     con::set_stop_hooks(defer_stop, after_stop);
     std::atexit(at_exit);
-    title_begin(ts.choice.unicode);
+    title_begin(term_view.choice.unicode);
     start_writer();
-    ts.mode = Mode::terminal;
-    ts.next_update_ms = now_ms() + update_interval_ms;
+    term_view.mode = Mode::terminal;
+    term_view.next_update_ms = now_ms() + update_interval_ms;
     con::set_key_source(&terminal_keys);
 }
 
-bool window_there() { return ts.window && ts.window->shows && ts.window->shows(); }
+bool window_there() { return term_view.window && term_view.window->shows && term_view.window->shows(); }
 
 void start() {
-    if (ts.mode != Mode::before_start) return;
-    if (ts.window) {
-        ts.window->start();
+    if (term_view.mode != Mode::before_start) return;
+    if (term_view.window) {
+        term_view.window->start();
         if (window_there()) {
-            ts.mode = Mode::window;
+            term_view.mode = Mode::window;
             return;
         }
     }
@@ -266,45 +266,45 @@ void start() {
 }
 
 bool tick() {
-    if (ts.mode == Mode::window) {
-        const bool open = ts.window->tick();
+    if (term_view.mode == Mode::window) {
+        const bool open = term_view.window->tick();
         if (!window_there()) begin_terminal();  // given up
         return open;
     }
-    if (ts.mode != Mode::terminal) return true;
+    if (term_view.mode != Mode::terminal) return true;
     const long long now = now_ms();
-    if (now < ts.next_update_ms) return true;
-    ts.next_update_ms = now + update_interval_ms;
-    if (!ts.resized && ts.shown_draws == gfx::draw_count) return true;
+    if (now < term_view.next_update_ms) return true;
+    term_view.next_update_ms = now + update_interval_ms;
+    if (!term_view.resized && term_view.shown_draws == gfx::draw_count) return true;
     const bool resized = take_resize();
-    if (!show_in_background(resized) && resized) ts.resized = true;  // for the next turn
+    if (!show_in_background(resized) && resized) term_view.resized = true;  // for the next turn
     return true;
 }
 
 void caption(const char* name) {
     title_name(name ? name : "");
-    if (ts.window) ts.window->caption(name);
+    if (term_view.window) term_view.window->caption(name);
 }
 
 void page(int number) { title_page(number); }
 
 void settle() {
-    if (ts.mode == Mode::window) {
-        if (ts.window->settle) ts.window->settle();
+    if (term_view.mode == Mode::window) {
+        if (term_view.window->settle) term_view.window->settle();
         if (!window_there()) begin_terminal();
     }
-    if (ts.mode == Mode::terminal) show_if_due();
+    if (term_view.mode == Mode::terminal) show_if_due();
 }
 
 const char* not_shown() {
-    if (ts.mode == Mode::terminal || (ts.mode == Mode::window && window_there())) return nullptr;
-    return ts.choice.why_not.c_str();
+    if (term_view.mode == Mode::terminal || (term_view.mode == Mode::window && window_there())) return nullptr;
+    return term_view.choice.why_not.c_str();
 }
 
 // The window's display was lost: the window has said so.
-bool window_gone() { return ts.window && ts.window->gone && ts.window->gone(); }
+bool window_gone() { return term_view.window && term_view.window->gone && term_view.window->gone(); }
 
-bool window_shows() { return ts.mode == Mode::window && window_there(); }
+bool window_shows() { return term_view.mode == Mode::window && window_there(); }
 
 const present::Presenter the_presenter{start, tick, caption, settle, not_shown, window_gone,
                                        window_shows, page};
@@ -312,8 +312,8 @@ const present::Presenter the_presenter{start, tick, caption, settle, not_shown, 
 }  // namespace
 
 const present::Presenter* presenter(const present::Presenter* window) {
-    ts.window = window;
-    ts.utf8 = Surroundings::from_environment().utf8;
+    term_view.window = window;
+    term_view.utf8 = Surroundings::from_environment().utf8;
     // Text written before the picture (the name prompt) is kept for it.
     if (con::output_is_terminal()) con::set_output_filter(filter_output);
     if (con::output_is_terminal() && errors_on_our_terminal()) errs::mirror_stderr(keep_message);
@@ -323,9 +323,9 @@ const present::Presenter* presenter(const present::Presenter* window) {
 }
 
 std::string kept_messages(int* lines) {
-    const std::lock_guard<std::mutex> hold(ts.messages_lock);
-    *lines = ts.message_lines;
-    return ts.messages;
+    const std::lock_guard<std::mutex> hold(term_view.messages_lock);
+    *lines = term_view.message_lines;
+    return term_view.messages;
 }
 
 }  // namespace term

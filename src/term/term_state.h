@@ -55,7 +55,7 @@ struct TermState {
     bool writer_started = false;
 };
 // Never destroyed: the writer and the signal handler may reach it at exit.
-extern TermState& ts;
+extern TermState& term_view;
 
 // Picture writer (term_show.cpp).
 void start_writer();
