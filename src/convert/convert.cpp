@@ -16,6 +16,7 @@
 #include <string>
 
 #include "gfx/graphics.h"
+#include "paper/source_date.h"
 #include "present/presenter.h"
 #include "host/command_file.h"
 #include "output/outfile.h"
@@ -23,6 +24,7 @@
 #include "convert/convert_file.h"
 #include "convert/parallel/convert_jobs.h"
 #include "convert/convert_names.h"
+#include "convert/convert_out.h"
 #include "convert/convert_pages.h"
 #include "convert/convert_progress.h"
 #include "run/reader/reader.h"
@@ -39,11 +41,12 @@ struct Run {
     const Options* o = nullptr;
     Job job{};
     bool to_stdout = false, into_folder = false;
+    bool one_document = false;     // every file's pages into OUT, in turn
     std::set<std::string> made;    // names claimed in this process
     std::vector<std::string> targets;  // of each file, in a parallel run
     std::vector<bool> shares_names;    // of each file, in a parallel run
     std::size_t index = 0;           // the file being converted, in a parallel run
-    std::unique_ptr<Pages> shared;  // standard output's one stream
+    std::unique_ptr<Pages> shared;  // standard output's one stream, or the one document
     std::string file;               // the input being converted
     bool usage = false;             // it asked standard output for several images
     bool refused = false;           // a name it would write is taken
@@ -237,16 +240,6 @@ int processors() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-const char* format_name(Kind k) {
-    switch (k) {
-        case Kind::png: return "PNG";
-        case Kind::pdf: return "PDF";
-        case Kind::ps: return "PostScript";
-        case Kind::svg: return "SVG";
-        default: return nullptr;  // a picture made for a terminal
-    }
-}
-
 // The checks that need no file read: 0 when the run can go, else its status
 // (said).
 int refused_usage(const Options& o) {
@@ -261,22 +254,15 @@ int refused_usage(const Options& o) {
         say("-: standard input is given twice; it can be read once");
         return 2;
     }
-    run.to_stdout = out == "-";
-    run.into_folder =
-        !run.to_stdout && (o.files.size() > 1 || out.back() == '/' || outfile::is_folder(out));
     Job& job = run.job;
+    OutPlan plan;
+    if (const int status = plan_output(o, &plan)) return status;
+    job.kind = plan.kind;
+    job.title = plan.title;
     job.may_commit = claim;
-    if (!o.format.empty()) {
-        kind_named(o.format, &job.kind);
-    } else if (run.into_folder) {
-        say("-o " + out + ": a folder (" +
-            (o.files.size() > 1 ? "several FILEs" : "named as one") +
-            ") takes its format from -T png, pdf, ps or svg");
-        return 2;
-    } else if (run.to_stdout || !kind_named(extension_of(out), &job.kind)) {
-        say("-o " + out + ": cannot tell the format from the name; give -T png, pdf, ps or svg");
-        return 2;
-    }
+    run.to_stdout = plan.to_stdout;
+    run.into_folder = plan.into_folder;
+    run.one_document = plan.one_document;
     job.pen = o.pen || job.kind == Kind::svg;
     if (job.pen && (job.kind == Kind::png || job.kind == Kind::sixel)) {
         say("--pen draws vectors: use -T pdf, ps or svg");
@@ -292,6 +278,13 @@ int refused_usage(const Options& o) {
         return 2;
     }
     job.scale = o.scale ? o.scale : 1;
+    if (o.paper_given && (job.kind == Kind::png || job.kind == Kind::sixel)) {
+        say(std::string("--paper: ") +
+            (job.kind == Kind::png ? "a PNG is the screen's pixels, on no sheet"
+                                   : "a sixel picture is the screen at its own size") +
+            "; --paper is for PDF, PostScript and SVG");
+        return 2;
+    }
     if (run.to_stdout && one_image_a_page() &&
         (o.files.size() > 1 || (o.files.size() == 1 && pages_in(o.files[0]) > 1))) {
         if (o.files.size() > 1)
@@ -316,6 +309,11 @@ int refused_usage(const Options& o) {
         return 2;
     }
     if (on_paper(job.kind)) job.inks = paper::inks_of(set);
+    const paper::SourceDate date = paper::source_date();
+    if (on_paper(job.kind) && !job.pen && date.state == paper::SourceDate::State::malformed) {
+        say("SOURCE_DATE_EPOCH=" + date.text + ": not a date (seconds since 1970, up to the year 9999)");
+        return 2;
+    }
     if (!take_page_options(o, &job)) return 2;
     return 0;
 }
@@ -375,9 +373,12 @@ int convert_main(const Options& o) {
     const int jobs = o.jobs > 0 ? o.jobs : processors();
     Outcome worst = Outcome::converted;
     std::size_t first = 0;  // the first file to convert in turn
-    if (!run.to_stdout && o.files.size() > 1 && jobs > 1) first = convert_parallel(o, jobs, &worst);
-    // Standard output is one stream for every file.
-    if (run.to_stdout) run.shared = std::make_unique<FilePages>("-");
+    // One document is written by one process, its files in turn: its
+    // pages are in the order of the files whatever -j says.
+    if (!run.to_stdout && !run.one_document && o.files.size() > 1 && jobs > 1)
+        first = convert_parallel(o, jobs, &worst);
+    // Standard output is one stream for every file; so is one document.
+    if (run.to_stdout || run.one_document) run.shared = std::make_unique<FilePages>(o.output);
     for (std::size_t i = first; i < o.files.size(); ++i) {
         if (progress.files > 1) show_progress();
         const Outcome r = convert_one(o.files[i]);

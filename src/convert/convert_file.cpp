@@ -4,6 +4,7 @@
 // process (the screen and plot state are one).
 #include "convert/convert_file.h"
 
+#include <climits>
 #include <cstring>
 
 #include "commands/plot_state.h"
@@ -45,7 +46,7 @@ void record_text(double x, double y, const char* text) {
 void page_done() {
     if (run.selected && !run.output_failed && !run.into->page(run.page, screen_image()))
         run.output_failed = true;
-    ++run.page;
+    if (run.page < INT_MAX) ++run.page;  // the last page number there is
     run.selected = page_selected(run.job->pages, run.page);
 }
 

@@ -18,6 +18,16 @@ const char* extension(Kind k) {
     return "";
 }
 
+const char* format_name(Kind k) {
+    switch (k) {
+        case Kind::png: return "PNG";
+        case Kind::pdf: return "PDF";
+        case Kind::ps: return "PostScript";
+        case Kind::svg: return "SVG";
+        default: return nullptr;  // a picture made for a terminal
+    }
+}
+
 bool kind_named(const std::string& name, Kind* k) {
     for (Kind c : {Kind::png, Kind::pdf, Kind::ps, Kind::svg, Kind::sixel})
         if (name == extension(c) || (c == Kind::sixel && name == "sixel")) {

@@ -10,6 +10,8 @@ namespace pv::conv {
 enum class Kind { png, pdf, ps, svg, sixel };
 
 const char* extension(Kind k);
+// The format's name in a message; null for sixel, a picture for a terminal.
+const char* format_name(Kind k);
 bool kind_named(const std::string& name, Kind* k);
 // The name's extension (lower case, without the dot), empty when none.
 std::string extension_of(const std::string& path);

@@ -66,11 +66,11 @@ public:
         const paper::Sink sink{to_output, &out_};
         if (job_.pen) {
             pen_ = std::make_unique<paper::PenStream>(format_of(job_.kind), job_.sheet, job_.inks,
-                                                      job_.widths, sink, base_of(target_));
+                                                      job_.widths, sink, title());
             return true;
         }
         doc_ = paper::Document::open(format_of(job_.kind), job_.sheet, job_.inks, sink,
-                                     base_of(target_).c_str(), &why);
+                                     title().c_str(), &why);
         if (!doc_) return said(out_.name() + ": " + why);
         return true;
     }
@@ -107,6 +107,7 @@ public:
     }
 
 private:
+    std::string title() const { return job_.title.empty() ? base_of(target_) : job_.title; }
     bool said(const std::string& why) {
         if (!why.empty()) say(why);
         pen_.reset();

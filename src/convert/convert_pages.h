@@ -23,6 +23,7 @@ struct Job {
     int scale = 1;  // each screen pixel of a PNG as a scale x scale block
     std::vector<Options::PageRange> pages;  // empty: every page
     paper::PenWidths widths;
+    std::string title;  // a document's title; empty: the output's name
     // Asked before an output is put under its name; false refuses it (said).
     bool (*may_commit)(const std::string& target) = nullptr;
 };

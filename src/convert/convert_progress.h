@@ -1,6 +1,7 @@
 // The convert mode's progress line on a terminal's standard error (files done
 // of all, and how far a large file has been read) and its messages.
-// Relies on the C library's stdio and the signals module; limits: one line, rewritten in place.
+// Relies on the C library's stdio and the signals module; limits: one line, rewritten in place,
+// cut to the terminal's width as it is at each update.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -23,6 +24,9 @@ constexpr long long large_file = 4ll << 20;
 // clears it too.
 void start_progress(bool on, std::size_t files);
 void show_progress();
+// The line for p, the file read up to byte at, within width columns (the
+// name cut short first); never more than 100 %.
+std::string progress_text(const Progress& p, long long at, int width);
 void clear_progress();
 
 // One "plotview: LINE" on standard error, the progress line cleared first;

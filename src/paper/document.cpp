@@ -9,6 +9,7 @@
 
 #include "paper/cairo_api.h"
 #include "paper/pen_clip.h"
+#include "paper/source_date.h"
 #include "paper/title_text.h"
 
 namespace paper {
@@ -46,6 +47,10 @@ struct Document::Impl {
     Inks inks;
     SheetSize size;
     bool pages = false;
+    // A PostScript header held until its end, to be written with the
+    // creation date given (cairo writes the time of the run).
+    std::string header, creation_date;
+    bool header_written = true;
 
     ~Impl() {
         if (cr) c->destroy(cr);
@@ -55,6 +60,29 @@ struct Document::Impl {
     double width_pt() const { return size.width_mm * pt_per_mm; }
     double height_pt() const { return size.height_mm * pt_per_mm; }
 };
+
+namespace {
+
+constexpr std::size_t longest_header = 1 << 20;
+
+cairo_status_t write_header(Document::Impl& d) {
+    d.header_written = true;
+    const std::string header = with_creation_date(std::move(d.header), d.creation_date);
+    d.header.clear();
+    return to_sink(&d.sink, reinterpret_cast<const unsigned char*>(header.data()),
+                   static_cast<unsigned int>(header.size()));
+}
+
+cairo_status_t to_dated_ps(void* closure, const unsigned char* data, unsigned int length) {
+    auto& d = *static_cast<Document::Impl*>(closure);
+    if (d.header_written) return to_sink(&d.sink, data, length);
+    d.header.append(reinterpret_cast<const char*>(data), length);
+    if (d.header.find("\n%%EndComments") == std::string::npos && d.header.size() < longest_header)
+        return CAIRO_STATUS_SUCCESS;
+    return write_header(d);
+}
+
+}  // namespace
 
 Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Document::~Document() = default;
@@ -69,8 +97,17 @@ std::unique_ptr<Document> Document::open(Format format, Sheet sheet, const Inks&
     d->inks = inks;
     d->size = sheet_size(sheet);
     const double w = d->width_pt(), h = d->height_pt();
+    const SourceDate date = source_date();
+    const bool dated = date.state == SourceDate::State::set;
     if (format == Format::pdf) {
         d->surface = c->pdf_surface_create_for_stream(to_sink, &d->sink, w, h);
+        if (dated)
+            c->pdf_surface_set_metadata(d->surface, CAIRO_PDF_METADATA_CREATE_DATE,
+                                        iso_date(date.seconds).c_str());
+    } else if (format == Format::ps && dated) {
+        d->creation_date = dsc_date(date.seconds);
+        d->header_written = false;
+        d->surface = c->ps_surface_create_for_stream(to_dated_ps, d.get(), w, h);
     } else if (format == Format::ps) {
         d->surface = c->ps_surface_create_for_stream(to_sink, &d->sink, w, h);
     } else {
@@ -197,7 +234,8 @@ bool Document::close(std::string* why) {
     c.destroy(d.cr);
     d.cr = nullptr;
     c.surface_finish(d.surface);
-    const cairo_status_t st = c.surface_status(d.surface);
+    cairo_status_t st = c.surface_status(d.surface);
+    if (!d.header_written && st == CAIRO_STATUS_SUCCESS) st = write_header(d);
     c.surface_destroy(d.surface);
     d.surface = nullptr;
     if (st != CAIRO_STATUS_SUCCESS) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,10 +31,10 @@ const char help_text[] =
     "                     extension (.six for sixel)\n"
     "      --pen          the pen view: the lines a pen plotter draws, as vectors,\n"
     "                     0.1 mm a plot unit (pdf, ps, svg; svg is always the pen view)\n"
-    "      --paper SIZE   a4 (default) or letter, landscape\n"
-    "      --pages LIST   write only these pages, counted from 1: 3, 2-5, 7-, -4,\n"
-    "                     or a list such as 1,3-4,9-; the others are drawn, not\n"
-    "                     written; a PNG or SVG page is OUT-N by its own number\n"
+    "      --paper SIZE   a4 (default) or letter, landscape (pdf, ps, svg)\n"
+    "      --pages LIST   write only these pages, counted from 1 (up to 2147483647):\n"
+    "                     3, 2-5, 7-, -4, or a list such as 1,3-4,9-; the others are\n"
+    "                     drawn, not written; a PNG or SVG page is OUT-N by its number\n"
     "      --scale N      PNG: each screen pixel as an N x N block (1 to 16): 2 makes\n"
     "                     1280 x 800 pixels; not for PDF, PS or the pen view\n"
     "      --pen-width MM the pen view's pen width in mm (0.05 to 5, default 0.35),\n"
@@ -47,20 +48,26 @@ const char help_text[] =
     "  Sixel: every page at 1x, 640 x 402 (two background rows end the last sixel\n"
     "  band), one image after another in one stream, as a terminal is sent them\n"
     "  (-o - to show them in a sixel terminal; needs libchafa).\n"
-    "  With several FILEs, OUT is a folder (made if missing) and each FILE gives one\n"
-    "  output named after it; a name made twice in a run is refused. A FILE\n"
-    "  named -x is given as ./-x or after --. PNG, PDF, PS and SVG do not go to a\n"
-    "  terminal.\n"
+    "  With several FILEs and a PDF or PS OUT (by -T or its extension), OUT is one\n"
+    "  document of every page of every FILE, in the order given (-j too). When OUT\n"
+    "  is an existing folder or ends in /, each FILE gives one output in it named\n"
+    "  after it (the folder made if missing; PNG, SVG and sixel need one for several\n"
+    "  FILEs); a name made twice in a run is refused. -T and an OUT extension that\n"
+    "  name different formats are refused. A FILE named -x is given as ./-x or\n"
+    "  after --. PNG, PDF, PS and SVG do not go to a terminal.\n"
     "  Exit status: 0 all converted, 1 a file could not be read or written or lacks\n"
     "  a page --pages names (the pages it has are written), 2 bad usage.\n"
     "  Examples: plotview --pages 2-3 -o out.png plot.plt  (out-2.png, out-3.png)\n"
     "            plotview --pen --pen-width 0.5 -o out.pdf plot.plt  (0.5 mm pens)\n"
+    "            plotview --pen -o report.pdf *.plt  (one document)\n"
     "\n"
     "  -h, --help         this text\n"
     "      --version      the version\n"
     "\n"
     "Environment: PLOTVIEW_PRN printer device (path or |command, default ./PRN);\n"
     "PLOTVIEW_INKS screen or mono instead of the inks readable on white paper;\n"
+    "SOURCE_DATE_EPOCH the creation date of the screen view's PDF and PS (seconds\n"
+    "since 1970), so that two runs give the same bytes;\n"
     "PLOTVIEW_TERM the picture in a terminal without a window: auto (default: the\n"
     "terminal is asked), sixel, kitty, iterm, symbols (coloured Unicode) or off.\n"
     "Without a window the picture stands at the top of the terminal, the prompts below.\n";
@@ -83,12 +90,13 @@ std::string lower(std::string s) {
     return s;
 }
 
-// A whole number in [lo, hi] written in decimal digits only.
+// A whole number in [lo, hi] (hi at most INT_MAX) written in decimal digits only.
 bool whole_number(const std::string& s, long lo, long hi, long* n) {
-    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    *n = std::strtol(s.c_str(), nullptr, 10);
-    return *n >= lo && *n <= hi;
+    if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long long value = std::strtoll(s.c_str(), nullptr, 10);
+    if (value < lo || value > hi) return false;
+    *n = static_cast<long>(value);
+    return true;
 }
 
 // The comma-separated items of a list ("a,,b" has an empty one).
@@ -103,7 +111,7 @@ std::vector<std::string> items_of(const std::string& list) {
 
 // "1,3-4,9-,-2": pages and ranges; false with the reason.
 bool parse_pages(const std::string& list, std::vector<Options::PageRange>* out, std::string* why) {
-    constexpr long most = 999999999;
+    constexpr long most = INT_MAX;  // the largest page number
     out->clear();
     for (const std::string& item : items_of(list)) {
         const std::size_t dash = item.find('-');
@@ -196,12 +204,13 @@ bool apply(Options* o, const std::string& name, const char* value, std::string* 
     } else if (name == "pen") {
         o->pen = true;
     } else if (name == "paper") {
-        const std::string v = value;
+        const std::string v = lower(value);
         if (v != "a4" && v != "letter") {
-            *why = "--paper " + v + ": not a paper size (a4 or letter)";
+            *why = std::string("--paper ") + value + ": not a paper size (a4 or letter)";
             return false;
         }
         o->paper = v;
+        o->paper_given = true;
     }
     return true;
 }
@@ -272,7 +281,7 @@ Options parse(int argc, char** argv) {
     if (help) o.action = Options::Action::help;
     else if (version) o.action = Options::Action::version;
     else if (o.action == Options::Action::run &&
-             (o.pen || !o.format.empty() || o.paper != "a4" || o.jobs || !o.pages.empty() ||
+             (o.pen || !o.format.empty() || o.paper_given || o.jobs || !o.pages.empty() ||
               o.scale || !o.pen_widths.empty()))
         return fail(o, "-T, --pen, --paper, --pages, --scale, --pen-width and -j belong to the "
                        "convert mode: give -o OUT");

@@ -14,7 +14,8 @@ struct Options {
     std::string output;   // -o OUT, --output=OUT
     std::string format;   // -T png|pdf|ps|svg, empty when not given
     bool pen = false;     // --pen
-    std::string paper = "a4";  // --paper a4|letter
+    std::string paper = "a4";  // --paper a4|letter, in lower case
+    bool paper_given = false;
     // -j N, --jobs=N: conversions at once; 0 means one per processor.
     int jobs = 0;
     // --pages LIST: the pages to write, counted from 1; empty means all.

@@ -53,23 +53,23 @@ TEST(ConvertRefusals, CasesTable) {
         std::string err;
         std::string env = "PLOTVIEW_INKS=";
     } cases[] = {
-        {"a numbered page onto an earlier file's name", {"-T", "png", "-o", "out", "g-1.plt", "g.plt"}, 1,
+        {"a numbered page onto an earlier file's name", {"-T", "png", "-o", "out/", "g-1.plt", "g.plt"}, 1,
          {"g-1.png"}, "plotview: g.plt: not converted: out/g-1.png is made from an earlier file\n"},
         {"a file's name onto an earlier file's numbered page",
-         {"-T", "svg", "-o", "out", "g.plt", "g-1.plt", "one.plt"}, 1, {"g-1.svg", "g-2.svg", "one.svg"},
+         {"-T", "svg", "-o", "out/", "g.plt", "g-1.plt", "one.plt"}, 1, {"g-1.svg", "g-2.svg", "one.svg"},
          "plotview: g-1.plt: not converted: out/g-1.svg is made from an earlier file\n"},
-        {"one page each: no clash", {"-T", "png", "-o", "out", "g-1.plt", "one.plt"}, 0,
+        {"one page each: no clash", {"-T", "png", "-o", "out/", "g-1.plt", "one.plt"}, 0,
          {"g-1.png", "one.png"}, ""},
         {"one name from two folders, then the run goes on",
-         {"-T", "pdf", "-o", "out", "one.plt", "sub/one.plt", "two.plt"}, 1, {"one.pdf", "two.pdf"},
+         {"-T", "pdf", "-o", "out/", "one.plt", "sub/one.plt", "two.plt"}, 1, {"one.pdf", "two.pdf"},
          "plotview: sub/one.plt: not converted: out/one.pdf is made from an earlier file\n"},
-        {"a missing file takes no name", {"-T", "png", "-o", "out", "sub/gone.plt", "sub/one.plt"}, 1,
+        {"a missing file takes no name", {"-T", "png", "-o", "out/", "sub/gone.plt", "sub/one.plt"}, 1,
          {"one.png"}, "plotview: sub/gone.plt: No such file or directory\n"},
-        {"standard input twice", {"-T", "pdf", "-o", "out", "-", "one.plt", "-"}, 2, {},
+        {"standard input twice", {"-T", "pdf", "-o", "out/", "-", "one.plt", "-"}, 2, {},
          "plotview: -: standard input is given twice; it can be read once\n"},
-        {"a bad ink set does not concern PNG", {"-T", "png", "-o", "out", "one.plt", "two.plt"}, 0,
+        {"a bad ink set does not concern PNG", {"-T", "png", "-o", "out/", "one.plt", "two.plt"}, 0,
          {"one.png", "two-1.png", "two-2.png"}, "", "PLOTVIEW_INKS=grey"},
-        {"a bad ink set refuses the pen view", {"-T", "svg", "-o", "out", "one.plt", "two.plt"}, 2, {},
+        {"a bad ink set refuses the pen view", {"-T", "svg", "-o", "out/", "one.plt", "two.plt"}, 2, {},
          "plotview: PLOTVIEW_INKS=grey: not an ink set (screen, mono, or unset for printing inks)\n",
          "PLOTVIEW_INKS=grey"},
     };
@@ -89,7 +89,7 @@ TEST(ConvertRefusals, CasesTable) {
         std::vector<std::string> one_job = {"-j", "1"};
         one_job.insert(one_job.end(), c.args.begin(), c.args.end());
         for (auto& a : one_job)
-            if (a == "out") a = "out1";
+            if (a == "out/") a = "out1/";
         const auto s = sb.run(one_job, "", {c.env});
         EXPECT_EQ(s.status, c.status);
         std::string err = s.err;
@@ -207,7 +207,7 @@ TEST(ConvertRefusals, AFileThatFailsIsNamedAndTheRunGoesOn) {
         sb.write("a.plt", one_page);
         sb.write("caf\xe9.plt", two_pages);
         sb.write("z.plt", one_page);
-        const auto r = sb.run({"-j", jobs, "-T", "pdf", "-o", "out", "a.plt", "caf\xe9.plt", "z.plt"}, "");
+        const auto r = sb.run({"-j", jobs, "-T", "pdf", "-o", "out/", "a.plt", "caf\xe9.plt", "z.plt"}, "");
         EXPECT_TRUE(sb.exists("out/a.pdf"));
         EXPECT_TRUE(sb.exists("out/z.pdf")) << r.err;
         EXPECT_EQ(r.status, r.err.empty() ? 0 : 1);

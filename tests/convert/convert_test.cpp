@@ -173,17 +173,39 @@ TEST(Convert, CasesTable) {
         {"numbered in capitals", {"-o", "OUT.PNG", "two.plt"}, 0, {"OUT-1.PNG", "OUT-2.PNG"}, ""},
         {"no extension, -T", {"-T", "png", "-o", "out", "two.plt"}, 0, {"out-1.png", "out-2.png"}, ""},
         {"standard input as the file", {"-o", "out.pdf", "-"}, 0, {"out.pdf"}, ""},
-        {"-T over the extension", {"-T", "ps", "-o", "out.pdf", "one.plt"}, 0, {"out.pdf"}, ""},
-        {"several files into a folder", {"-T", "pdf", "-o", "dir", "one.plt", "three.plt"}, 0,
+        {"-T against the extension", {"-T", "ps", "-o", "out.pdf", "one.plt"}, 2, {},
+         "plotview: -T ps -o out.pdf: -T and the name's extension .pdf name different formats; give one\n"},
+        {"-T against the extension, vectors", {"-T", "svg", "-o", "x.png", "one.plt"}, 2, {},
+         "plotview: -T svg -o x.png: -T and the name's extension .png name different formats; give one\n"},
+        {"-T against the extension, several FILEs", {"-T", "pdf", "-o", "x.PS", "one.plt", "two.plt"}, 2,
+         {}, "plotview: -T pdf -o x.PS: -T and the name's extension .ps name different formats; give one\n"},
+        {"-T agrees with the extension", {"-T", "PDF", "-o", "out.pdf", "one.plt"}, 0, {"out.pdf"}, ""},
+        {"-T over an extension that names no format", {"-T", "ps", "-o", "out.eps", "one.plt"}, 0,
+         {"out.eps"}, ""},
+        {"several FILEs into one PDF", {"-o", "all.pdf", "one.plt", "three.plt"}, 0, {"all.pdf"}, ""},
+        {"several FILEs into one PostScript file, by -T", {"-T", "ps", "-o", "all", "one.plt", "two.plt"},
+         0, {"all"}, ""},
+        {"several PNGs need a folder", {"-o", "x.png", "one.plt", "two.plt"}, 2, {},
+         "plotview: -o x.png: several FILEs make several png files, which go into a folder: name an "
+         "existing folder, or end OUT with /\n"},
+        {"several SVGs need a folder", {"-T", "svg", "-o", "x", "one.plt", "two.plt"}, 2, {},
+         "plotview: -o x: several FILEs make several svg files, which go into a folder: name an "
+         "existing folder, or end OUT with /\n"},
+        {"several sixel streams need a folder", {"-o", "x.six", "one.plt", "two.plt"}, 2, {},
+         "plotview: -o x.six: several FILEs make several six files, which go into a folder: name an "
+         "existing folder, or end OUT with /\n"},
+        {"an existing folder, without a slash", {"-T", "png", "-o", "sub", "one.plt", "two.plt"}, 0,
+         {"sub/one.png", "sub/two-1.png", "sub/two-2.png"}, ""},
+        {"several files into a folder", {"-T", "pdf", "-o", "dir/", "one.plt", "three.plt"}, 0,
          {"dir", "dir/one.pdf", "dir/three.pdf"}, ""},
         {"several files, several pages, numbered in the folder",
          {"-T", "png", "-o", "dir/", "one.plt", "two.plt"}, 0,
          {"dir", "dir/one.png", "dir/two-1.png", "dir/two-2.png"}, ""},
-        {"a missing file among good ones", {"-T", "pdf", "-o", "dir", "one.plt", "gone.plt", "two.plt"},
+        {"a missing file among good ones", {"-T", "pdf", "-o", "dir/", "one.plt", "gone.plt", "two.plt"},
          1, {"dir", "dir/one.pdf", "dir/two.pdf"}, "plotview: gone.plt: No such file or directory\n"},
-        {"a folder as input", {"-T", "pdf", "-o", "dir", "sub", "one.plt"}, 1,
+        {"a folder as input", {"-T", "pdf", "-o", "dir/", "sub", "one.plt"}, 1,
          {"dir", "dir/one.pdf"}, "plotview: sub: Is a directory\n"},
-        {"two inputs of one name", {"-T", "png", "-o", "dir", "one.plt", "sub/one.plt"}, 1,
+        {"two inputs of one name", {"-T", "png", "-o", "dir/", "one.plt", "sub/one.plt"}, 1,
          {"dir", "dir/one.png"},
          "plotview: sub/one.plt: not converted: dir/one.png is made from an earlier file\n"},
         {"unwritable output", {"-o", "one.plt/out.pdf", "one.plt"}, 1, {},
@@ -196,8 +218,11 @@ TEST(Convert, CasesTable) {
          "plotview: gone.plt: No such file or directory\n"},
         {"unknown format", {"-o", "out.jpg", "one.plt"}, 2, {},
          "plotview: -o out.jpg: cannot tell the format from the name; give -T png, pdf, ps or svg\n"},
-        {"folder without -T", {"-o", "dir", "one.plt", "two.plt"}, 2, {},
-         "plotview: -o dir: a folder (several FILEs) takes its format from -T png, pdf, ps or svg\n"},
+        {"folder without -T", {"-o", "dir/", "one.plt", "two.plt"}, 2, {},
+         "plotview: -o dir/: a folder takes its format from -T png, pdf, ps or svg\n"},
+        {"no folder and no format", {"-o", "dir", "one.plt", "two.plt"}, 2, {},
+         "plotview: -o dir: cannot tell the format from the name; give -T png, pdf, ps or svg (a folder "
+         "for several FILEs ends in /)\n"},
         {"pen view in PNG", {"--pen", "-o", "out.png", "one.plt"}, 2, {},
          "plotview: --pen draws vectors: use -T pdf, ps or svg\n"},
         {"bad ink set", {"-o", "out.pdf", "one.plt"}, 2, {},
@@ -226,7 +251,7 @@ TEST(Convert, CasesTable) {
         for (const auto& e : fs::recursive_directory_iterator(sb.dir())) {
             const std::string rel = fs::relative(e.path(), sb.dir());
             if (rel.rfind("bin", 0) == 0 || rel.rfind("shots", 0) == 0 || rel.rfind("tmp", 0) == 0 ||
-                rel.rfind("sub", 0) == 0 || rel[0] == '.' || rel.ends_with(".plt"))
+                rel == "sub" || rel[0] == '.' || rel.ends_with(".plt"))
                 continue;
             made.push_back(rel);
         }
@@ -326,7 +351,7 @@ TEST(Convert, ProgressOnATerminal) {
     // standard error holds it once the child runs.
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    const pid_t pid = spawn_plotview(sb, {"-T", "png", "-o", "dir", "a.plt", "b.plt", "c.plt"}, slave);
+    const pid_t pid = spawn_plotview(sb, {"-T", "png", "-o", "dir/", "a.plt", "b.plt", "c.plt"}, slave);
     ASSERT_GT(pid, 0);
     ::close(slave);
     std::string seen;

@@ -111,7 +111,7 @@ TEST(ConvertJobs, ParallelEqualsOneAtATime) {
         std::map<std::string, std::map<std::string, std::string>> made;
         std::map<std::string, e2e::Result> results;
         for (const std::string jobs : {"1", "8"}) {
-            std::vector<std::string> args = {"-j", jobs, "-T", format, "-o", "out" + jobs};
+            std::vector<std::string> args = {"-j", jobs, "-T", format, "-o", "out" + jobs + "/"};
             args.insert(args.end(), inputs.begin(), inputs.end());
             results[jobs] = sb.run(args, "");
             made[jobs] = tree(sb.path("out" + jobs));
@@ -208,7 +208,7 @@ TEST(ConvertJobs, SignalDuringParallelRunLeavesNoTemporaryFile) {
             fs::create_directories(sb.path("out"));
             for (int i = 2; i < 6; ++i) sb.write("out/f" + std::to_string(i) + ".pdf", "old");
         }
-        std::vector<std::string> args = {"-j", std::to_string(jobs), "-T", "pdf", "-o", "out"};
+        std::vector<std::string> args = {"-j", std::to_string(jobs), "-T", "pdf", "-o", "out/"};
         for (int i = 0; i < 6; ++i) {
             if (i == 2) args.push_back("slow.fifo");
             sb.write("f" + std::to_string(i) + ".plt", drawing(i));
@@ -279,7 +279,7 @@ TEST(ConvertJobs, OutputPlaceTakenWhileEarlierFileRuns) {
         ASSERT_EQ(::mkfifo(sb.path("first.fifo").c_str(), 0600), 0);
         ASSERT_EQ(::mkfifo(sb.path("next.fifo").c_str(), 0600), 0);
         const pid_t pid = e2e::spawn_plotview(
-            sb, {"-j", std::to_string(jobs), "-T", "png", "-o", "out", "first.fifo", "x.plt", "next.fifo",
+            sb, {"-j", std::to_string(jobs), "-T", "png", "-o", "out/", "first.fifo", "x.plt", "next.fifo",
                  "after.plt"});
         ASSERT_GT(pid, 0);
         const int first = ::open(sb.path("first.fifo").c_str(), O_WRONLY);
@@ -318,7 +318,7 @@ TEST(ConvertJobs, ProgressLineOnATerminal) {
         robust::PtyOptions options;
         options.errors_on_pty = true;
         {
-            robust::PtyRun run(sb, {"-j", jobs, "-T", "png", "-o", "out", "a.plt", "gone.plt", "b.plt"},
+            robust::PtyRun run(sb, {"-j", jobs, "-T", "png", "-o", "out/", "a.plt", "gone.plt", "b.plt"},
                                robust::Tty::stdin_only, options);
             const int status = run.wait_exit();
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -331,7 +331,7 @@ TEST(ConvertJobs, ProgressLineOnATerminal) {
         }
         // A signal while a file (a FIFO) is read: the line goes too.
         ASSERT_EQ(::mkfifo(sb.path("slow.fifo").c_str(), 0600), 0);
-        robust::PtyRun run(sb, {"-j", jobs, "-T", "png", "-o", "out2", "a.plt", "slow.fifo", "b.plt"},
+        robust::PtyRun run(sb, {"-j", jobs, "-T", "png", "-o", "out2/", "a.plt", "slow.fifo", "b.plt"},
                            robust::Tty::stdin_only, options);
         const int fifo = ::open(sb.path("slow.fifo").c_str(), O_WRONLY);
         ASSERT_GE(fifo, 0);

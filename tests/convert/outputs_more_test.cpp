@@ -169,7 +169,7 @@ TEST(Outputs, NameCannotInjectPostScript) {
     const std::string name = "x\n(pwned) print flush\nquit\n%\x1b[2J\xe9";
     sb.write(name + ".plt", plot);
     sb.write("b.plt", plot);
-    const auto r = sb.run({"-T", "ps", "-o", "out", name + ".plt", "b.plt"}, "");
+    const auto r = sb.run({"-T", "ps", "-o", "out/", name + ".plt", "b.plt"}, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     const std::string ps = sb.read("out/" + name + ".ps");
@@ -192,7 +192,7 @@ TEST(Outputs, NameCannotInjectPostScript) {
 TEST(Outputs, NameNotUtf8GivesAValidPdfTitle) {
     Sandbox sb;
     for (const char* n : {"a.plt", "caf\xe9.plt", "z.plt"}) sb.write(n, plot);
-    const auto r = sb.run({"-T", "pdf", "-o", "out", "a.plt", "caf\xe9.plt", "z.plt"}, "");
+    const auto r = sb.run({"-T", "pdf", "-o", "out/", "a.plt", "caf\xe9.plt", "z.plt"}, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(sb.exists("out/z.pdf"));

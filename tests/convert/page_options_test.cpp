@@ -83,7 +83,7 @@ TEST(PageOptions, CasesTable) {
         {"no selected page exists", {"--pages", "8", "-o", "out.pdf", "five.plt"}, 1,
          "plotview: five.plt: no page 8; it has 5 pages\n", {}},
         {"several files, each counted on its own",
-         {"--pages", "2", "-T", "pdf", "-o", "dir", "five.plt", "one.plt"}, 1,
+         {"--pages", "2", "-T", "pdf", "-o", "dir/", "five.plt", "one.plt"}, 1,
          "plotview: one.plt: no page 2; it has 1 page\n", {{"dir/five.pdf", {2}}}},
         {"pen widths in the pen view", {"--pen-width", "0.5", "--pen", "-o", "out.pdf", "one.plt"}, 0,
          "", {{"out.pdf", {-1}}}},

@@ -107,7 +107,7 @@ TEST(ConvertScale, CasesTable) {
         {"scale 16", {"--scale", "16", "-o", "out.png", "one.plt"}, 0, "", {{"out.png", "one.png"}}, 16},
         {"numbered pages", {"--scale", "5", "-o", "out.png", "two.plt"}, 0, "",
          {{"out-1.png", "two-1.png"}, {"out-2.png", "two-2.png"}}, 5},
-        {"into a folder", {"--scale", "2", "-T", "png", "-o", "dir", "one.plt", "two.plt"}, 0, "",
+        {"into a folder", {"--scale", "2", "-T", "png", "-o", "dir/", "one.plt", "two.plt"}, 0, "",
          {{"dir/one.png", "one.png"}, {"dir/two-1.png", "two-1.png"}, {"dir/two-2.png", "two-2.png"}},
          2},
         {"PDF", {"--scale", "2", "-o", "out.pdf", "one.plt"}, 2, same_page, {}, 0},

@@ -108,7 +108,7 @@ TEST(UnnamedOutputs, NameTakenMeanwhileIsReplaced) {
         fs::create_directories(sb.path("out"));
         sb.write("a.plt", drawing(1));
         ASSERT_EQ(::mkfifo(sb.path("slow.fifo").c_str(), 0600), 0);
-        const pid_t pid = e2e::spawn_plotview(sb, {"-j", jobs, "-T", "pdf", "-o", "out", "slow.fifo", "a.plt"});
+        const pid_t pid = e2e::spawn_plotview(sb, {"-j", jobs, "-T", "pdf", "-o", "out/", "slow.fifo", "a.plt"});
         ASSERT_GT(pid, 0);
         const int fifo = ::open(sb.path("slow.fifo").c_str(), O_WRONLY);
         ASSERT_GE(fifo, 0);
@@ -137,8 +137,8 @@ TEST(UnnamedOutputs, ManyHeldBehindASlowFileStayUnnamed) {
     for (const bool interrupted : {false, true}) {
         SCOPED_TRACE(interrupted);
         Sandbox sb;
-        std::vector<std::string> args = {"-j", "2", "-T", "png", "-o", "out", "slow.fifo"};
-        std::vector<std::string> in_turn = {"-j", "1", "-T", "png", "-o", "turn", "slow.plt"};
+        std::vector<std::string> args = {"-j", "2", "-T", "png", "-o", "out/", "slow.fifo"};
+        std::vector<std::string> in_turn = {"-j", "1", "-T", "png", "-o", "turn/", "slow.plt"};
         for (int i = 0; i < 80; ++i) {
             const std::string name = "f" + std::to_string(i) + ".plt";
             sb.write(name, drawing(i));
