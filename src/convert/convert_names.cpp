@@ -37,20 +37,16 @@ bool kind_named(const std::string& name, Kind* k) {
     return false;
 }
 
-namespace {
-
-std::string lower(std::string s) {
+std::string lower_ascii(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
-}  // namespace
-
 std::string extension_of(const std::string& path) {
     const std::size_t slash = path.rfind('/'), dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return lower(path.substr(dot + 1));
+    return lower_ascii(path.substr(dot + 1));
 }
 
 std::string stem_of(const std::string& path) {

@@ -14,6 +14,10 @@ const char* extension(Kind k);
 const char* format_name(Kind k);
 bool kind_named(const std::string& name, Kind* k);
 // The name's extension (lower case, without the dot), empty when none.
+// The text with A-Z made a-z (names and option values are compared so,
+// whatever the locale).
+std::string lower_ascii(std::string s);
+
 std::string extension_of(const std::string& path);
 // path without its extension: "out.png" gives "out", "dir/x" gives "dir/x".
 std::string stem_of(const std::string& path);

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "convert/convert_names.h"
+
 namespace pv {
 
 const char usage_line[] =
@@ -83,12 +85,6 @@ constexpr LongOption long_options[] = {
     {"pen-width", true}, {"jobs", true}, {"help", false}, {"version", false}};
 
 constexpr const char* formats[] = {"png", "pdf", "ps", "svg", "sixel"};
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // A whole number in [lo, hi] (hi at most INT_MAX) written in decimal digits only.
 bool whole_number(const std::string& s, long lo, long hi, long* n) {
@@ -175,7 +171,7 @@ bool apply(Options* o, const std::string& name, const char* value, std::string* 
         o->output = value;
         o->action = Options::Action::convert;
     } else if (name == "T") {
-        const std::string v = lower(value);
+        const std::string v = conv::lower_ascii(value);
         bool known = false;
         for (const char* f : formats) known |= v == f;
         if (!known) {
@@ -204,7 +200,7 @@ bool apply(Options* o, const std::string& name, const char* value, std::string* 
     } else if (name == "pen") {
         o->pen = true;
     } else if (name == "paper") {
-        const std::string v = lower(value);
+        const std::string v = conv::lower_ascii(value);
         if (v != "a4" && v != "letter") {
             *why = std::string("--paper ") + value + ": not a paper size (a4 or letter)";
             return false;
