@@ -71,8 +71,7 @@ bool one_image_a_page() { return run.job.kind == Kind::png || run.job.kind == Ki
 bool on_paper(Kind k) { return k == Kind::pdf || k == Kind::ps || k == Kind::svg; }
 
 void say_several_images() {
-    say(std::string("standard output: a file of several pages makes several ") +
-        extension(run.job.kind) + " files; name OUT, or use -T pdf or -T ps");
+    say(several_images_message(run.job.kind));
     run.usage = true;
 }
 

@@ -3,6 +3,7 @@
 // the graphics layer and the outputs; limits: one file at a time in a
 // process (the screen and plot state are one).
 #include "convert/convert_file.h"
+#include "png/screen_image.h"
 
 #include <climits>
 #include <cstring>
@@ -44,7 +45,7 @@ void record_text(double x, double y, const char* text) {
 }
 
 void page_done() {
-    if (run.selected && !run.output_failed && !run.into->page(run.page, screen_image()))
+    if (run.selected && !run.output_failed && !run.into->page(run.page, png_writer::screen_image()))
         run.output_failed = true;
     if (run.page < INT_MAX) ++run.page;  // the last page number there is
     run.selected = page_selected(run.job->pages, run.page);

@@ -14,8 +14,9 @@
 
 namespace pv::conv {
 
-png_writer::Indexed screen_image() {
-    return {&gfx::screen().px[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
+std::string several_images_message(Kind k) {
+    return std::string("standard output: a file of several pages makes several ") + extension(k) +
+           " files; name OUT, or use -T pdf or -T ps";
 }
 
 bool take_page_options(const Options& o, Job* job) {
@@ -157,7 +158,7 @@ public:
         if (failed_) return false;
         if (count_ == 1 && job_.pages.empty()) {
             if (job_.pen) return commit(held_svg_.get(), target_);
-            const png_writer::Indexed s{&held_px_[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
+            const png_writer::Indexed s = png_writer::image_of(held_px_);
             return write_png(target_, s);
         }
         return true;
@@ -168,7 +169,7 @@ private:
     bool write_held() {
         const std::string name = numbered(held_number_);
         if (job_.pen) return commit(held_svg_.get(), name);
-        const png_writer::Indexed s{&held_px_[0][0], gfx::width, gfx::height, gfx::width, gfx::rgb, 8};
+        const png_writer::Indexed s = png_writer::image_of(held_px_);
         return write_png(name, s);
     }
     bool write_png(const std::string& name, const png_writer::Indexed& image) {
@@ -185,8 +186,7 @@ private:
     }
     bool several_to_stdout() {
         drawing_.reset();
-        return fail(std::string("standard output: a file of several pages makes several ") +
-                    extension(job_.kind) + " files; name OUT, or use -T pdf or -T ps");
+        return fail(several_images_message(job_.kind));
     }
     // The page being drawn streams into an unnamed temporary file (gone
     // with the process), since its name may wait on the pages after it; a

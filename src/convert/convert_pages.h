@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "png/png_writer.h"
+#include "png/screen_image.h"
 #include "paper/document.h"
 #include "paper/pen_stream.h"
 #include "convert/convert_names.h"
@@ -34,7 +35,8 @@ struct Job {
 bool take_page_options(const Options& o, Job* job);
 
 // The screen as it is now.
-png_writer::Indexed screen_image();
+// The refusal of a file of several PNG, SVG or sixel pages on standard output.
+std::string several_images_message(Kind k);
 
 // Where the pages of one or more runs go. pen_line takes each line of the
 // pen view as it is drawn on a selected page; page() ends a selected page

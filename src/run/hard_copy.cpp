@@ -12,6 +12,7 @@
 #include "host/printer.h"
 #include "host/process.h"
 #include "png/png_writer.h"
+#include "png/screen_image.h"
 #include "run/run_driver.h"
 
 namespace pv {
@@ -46,9 +47,7 @@ CopierRun run_copier(int printer_fd, const std::string& name) {
         return run;
     }
     std::string why;
-    const png_writer::Indexed screen{&gfx::screen().px[0][0], gfx::width, gfx::height, gfx::width,
-                               gfx::rgb, 8};
-    const std::string shot = png_writer::write_temp(screen, &why);
+    const std::string shot = png_writer::write_temp(png_writer::screen_image(), &why);
     if (shot.empty()) {
         run.fault = "screen snapshot: " + why;
         return run;
