@@ -3,7 +3,6 @@
 // the graphics layer and the outputs; limits: one file at a time in a
 // process (the screen and plot state are one).
 #include "convert/convert_file.h"
-#include "png/screen_image.h"
 
 #include <climits>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "run/reader/reader.h"
 #include "run/run_lines.h"
 #include "screen/screen.h"
+#include "png/screen_image.h"
 
 namespace pv::conv {
 
