@@ -2,6 +2,9 @@
 // presenter installed, and keeps whether its viewer has been closed.
 #include "present/presenter.h"
 
+#include <cctype>
+#include <cstdlib>
+
 #include "gfx/graphics.h"
 #include "run/run_lines.h"
 
@@ -51,6 +54,22 @@ void settle() {
 
 const char* why_not_shown() {
     return hub.presenter && hub.presenter->not_shown ? hub.presenter->not_shown() : "";
+}
+
+const char* requested_video_driver() {
+    static const char* const driver = std::getenv("SDL_VIDEODRIVER");
+    return driver;
+}
+
+bool headless_on_purpose() {
+    // Compared case-blind, as SDL compares driver names.
+    auto named = [](const char* a, const char* b) {
+        for (; *a && *b; ++a, ++b)
+            if (std::tolower(static_cast<unsigned char>(*a)) != *b) return false;
+        return *a == *b;
+    };
+    const char* driver = requested_video_driver();
+    return driver && (named(driver, "dummy") || named(driver, "offscreen"));
 }
 
 void turn() {

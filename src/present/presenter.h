@@ -60,4 +60,12 @@ bool viewer_gone();
 // True while a viewer of the presenter's own (a window) shows the screen.
 bool viewer_shows();
 
+// SDL_VIDEODRIVER, read once: the video driver the user asked for, or null.
+const char* requested_video_driver();
+
+// True when the run is headless on purpose (SDL_VIDEODRIVER dummy or
+// offscreen, as tests and scripts set it): no window is opened, and nothing
+// is said about the missing picture.
+bool headless_on_purpose();
+
 }  // namespace present

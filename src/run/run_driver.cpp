@@ -3,7 +3,6 @@
 // limits: a second "-" finds standard input at its end.
 #include "run/run_driver.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,12 +52,6 @@ void worsen(int status) {
     con::set_status_at_end(status);
 }
 
-// A run headless on purpose (a test, a script) says nothing about the window.
-bool headless_by_request() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0);
-}
-
 // Someone at a terminal who sees no picture (no window, and none in the
 // terminal) would otherwise see only the prompt: one line tells why and how
 // to get it. It follows the prompt (which clears the terminal first), on a
@@ -68,7 +61,7 @@ void tell_no_window(const std::string& name) {
     // ssh without -t: the picture needs a terminal, and -t gives one.
     const char* ssh = std::getenv("SSH_CONNECTION");
     const bool ssh_without_terminal = ssh && *ssh && !con::output_is_terminal();
-    if (present::viewer_shows() || present::viewer_gone() || headless_by_request() ||
+    if (present::viewer_shows() || present::viewer_gone() || present::headless_on_purpose() ||
         (!con::output_is_terminal() && !ssh_without_terminal))
         return;
     const char* why = ssh_without_terminal

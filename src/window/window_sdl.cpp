@@ -16,7 +16,6 @@
 #include <cstring>
 #include <string>
 
-#include <strings.h>
 
 #include "host/console.h"
 #include "host/process.h"
@@ -38,12 +37,9 @@ Window& shown_window = *new Window;
 namespace {
 
 bool headless_by_request() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0))
-        return true;
+    if (present::headless_on_purpose()) return true;
     // Without a desktop session, do not let SDL take over a console screen.
-    if (!driver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return true;
-    return false;
+    return !present::requested_video_driver() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
 }
 
 void tell_lost() {
@@ -188,7 +184,7 @@ void set_caption(const char* name) {
 // the first wait for a key waits for it.
 void start() {
     if (shown_window.window || shown_window.opening || headless_by_request()) return;
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const char* requested = present::requested_video_driver();
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const std::string drivers =
