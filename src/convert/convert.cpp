@@ -19,6 +19,7 @@
 #include "paper/source_date.h"
 #include "present/presenter.h"
 #include "host/command_file.h"
+#include "host/console.h"
 #include "output/outfile.h"
 #include "host/signals.h"
 #include "convert/convert_file.h"
@@ -368,7 +369,7 @@ int convert_main(const Options& o) {
         say(why);
         return 1;
     }
-    start_progress(outfile::stderr_is_terminal(), o.files.size());
+    start_progress(con::errors_to_terminal(), o.files.size());
     const int jobs = o.jobs > 0 ? o.jobs : processors();
     Outcome worst = Outcome::converted;
     std::size_t first = 0;  // the first file to convert in turn

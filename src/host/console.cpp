@@ -234,7 +234,7 @@ void keys_from_terminal() {
 }
 
 bool output_is_terminal() { return isatty(STDOUT_FILENO); }
-bool errors_to_terminal() { return isatty(STDERR_FILENO); }
+bool errors_to_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 void open_keys() {
     sigs::add_cleanup(restore_terminal_now);

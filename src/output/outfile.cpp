@@ -375,7 +375,6 @@ bool make_folder(const std::string& path, std::string* why) {
     return false;
 }
 
-bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 long long file_size(std::FILE* f) {
     struct stat st;

@@ -97,7 +97,6 @@ bool is_folder(const std::string& path);
 // Makes the folder unless it is one already; a symlink to one is followed
 // under the same rule as an output's. False with "NAME: reason".
 bool make_folder(const std::string& path, std::string* why);
-bool stderr_is_terminal();
 // Size of the open file in bytes, or -1 when it is not a regular file.
 long long file_size(std::FILE* f);
 
