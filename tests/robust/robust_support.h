@@ -46,4 +46,8 @@ std::string signal_name(int sig);
 // ignore or block signals or change standard descriptors.
 std::vector<std::string> perl_starter(const std::string& code = "");
 
+// Two pages of single-pixel lines in the pens' colours.
+inline constexpr char two_pages[] =
+    "J2\nM100,100\nD2000,1500\nJ5\nM300,900\nD2200,900\n/\nJ7\nM500,200\nD500,1700\n";
+
 }  // namespace robust

@@ -25,9 +25,8 @@ using robust::page_prompt;
 using robust::PtyOptions;
 using robust::PtyRun;
 using robust::Tty;
+using robust::two_pages;
 
-// Two pages of single-pixel lines in the pens' colours.
-const char two_pages[] = "J2\nM100,100\nD2000,1500\nJ5\nM300,900\nD2200,900\n/\nJ7\nM500,200\nD500,1700\n";
 
 const char sixel_start[] = "\x1bP";
 const char braille_or_blocks[] = "\xe2";  // U+2800 braille or U+2580 blocks lead with 0xE2

@@ -156,6 +156,17 @@ int sh(const std::string& command) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
 }
 
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
 e2e::Image decode_sixel(const TempDir& dir, const std::string& six) {
     dir.write("in.six", six);
     if (sh("sixel2png -i '" + dir.path("in.six") + "' -o '" + dir.path("six.png") + "'") != 0)

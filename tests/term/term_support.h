@@ -46,6 +46,9 @@ e2e::Image decode_base64_png(const TempDir& dir, const std::string& text);
 std::string read_file(const std::string& path);
 // Runs a shell command; its exit status.
 int sh(const std::string& command);
+// Runs a shell command; its standard output.
+std::string output_of(const std::string& command);
+
 
 // The screen pixels of block (i, j) when the screen is shown as w x h
 // blocks: pixel x lies in block floor(x * w / 640).

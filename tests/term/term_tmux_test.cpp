@@ -19,17 +19,7 @@
 
 namespace {
 
-// Runs a command and gives its standard output.
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
+using termtest::output_of;
 
 TEST(TermTmux, EverySinglePixelLineShowsInItsColour) {
     e2e::Sandbox sb;

@@ -25,8 +25,8 @@ using robust::page_prompt;
 using robust::PtyOptions;
 using robust::PtyRun;
 using robust::Tty;
+using robust::two_pages;
 
-const char two_pages[] = "J2\nM100,100\nD2000,1500\nJ5\nM300,900\nD2200,900\n/\nJ7\nM500,200\nD500,1700\n";
 
 PtyOptions picture_terminal(std::vector<std::string> env) {
     PtyOptions o;
