@@ -171,7 +171,7 @@ Outcome convert_one(const std::string& name) {
     if (!run.shared && r.read && r.output && !own.finish()) ok = false;
     if (run.usage) return Outcome::usage;
     // An output that cannot be written where the next would fail alike (a
-    // full disk, a folder that refuses) has said why and ends the run. One
+    // full disk, a folder that refuses) has reported why and ends the run. One
     // whose own name is at fault (a folder in its place), a file that cannot
     // be read, or whose names are taken, does not.
     if (run.output_lost) return Outcome::ends_run;
@@ -241,7 +241,7 @@ int processors() {
 }
 
 // The checks that need no file read: 0 when the run can go, else its status
-// (said).
+// (reported).
 int refused_usage(const Options& o) {
     const std::string& out = o.output;
     if (out.empty()) {

@@ -1,4 +1,4 @@
-// One command file of the convert mode, its pen view handed on as drawn and
+// One command file of the convert mode, its pen view passed on as drawn and
 // its selected pages to their output. Relies on the run driver, the reader,
 // the graphics layer and the outputs; limits: one file at a time in a
 // process (the screen and plot state are one).

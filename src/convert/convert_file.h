@@ -9,7 +9,7 @@
 
 namespace pv::conv {
 
-// How a file's run went; each failure has been said.
+// How a file's run went; each failure has been reported.
 struct FileResult {
     bool read = false;    // read to its end
     bool output = false;  // its output took every selected page

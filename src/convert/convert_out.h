@@ -18,7 +18,7 @@ struct OutPlan {
     std::string title;          // the document's title when OUT names none
 };
 
-// Fills *plan from the options; 0, or 2 when the usage is refused (said).
+// Fills *plan from the options; 0, or 2 when the usage is refused (reported).
 int plan_output(const Options& o, OutPlan* plan);
 
 }  // namespace pv::conv

@@ -58,10 +58,10 @@ public:
         std::string why;
         *ends_run = true;
         // cairo first for the screen view: without it no output is begun.
-        if (!job_.pen && !paper::available(&why)) return said(why);
+        if (!job_.pen && !paper::available(&why)) return reported(why);
         if (!out_.open(target_, &why)) {
             *ends_run = outfile::failure_ends_run();
-            return said(why);
+            return reported(why);
         }
         *ends_run = false;
         const paper::Sink sink{to_output, &out_};
@@ -72,7 +72,7 @@ public:
         }
         doc_ = paper::Document::open(format_of(job_.kind), job_.sheet, job_.inks, sink,
                                      title().c_str(), &why);
-        if (!doc_) return said(out_.name() + ": " + why);
+        if (!doc_) return reported(out_.name() + ": " + why);
         return true;
     }
 
@@ -88,8 +88,8 @@ public:
 
     bool finish() override {
         if (!pen_ && !doc_) return false;
-        if (written_ == 0 && target_ != "-") {  // no selected page: nothing to keep (said)
-            said("");
+        if (written_ == 0 && target_ != "-") {  // no selected page: nothing to keep (reported)
+            reported("");
             return true;
         }
         std::string why;
@@ -102,14 +102,14 @@ public:
             out_.abandon();
             return false;
         }
-        if (!out_.commit(&out_why)) return said(out_why);  // the output's reason comes first
-        if (!closed) return said(target_ + ": " + why);
+        if (!out_.commit(&out_why)) return reported(out_why);  // the output's reason comes first
+        if (!closed) return reported(target_ + ": " + why);
         return true;
     }
 
 private:
     std::string title() const { return job_.title.empty() ? base_of(target_) : job_.title; }
-    bool said(const std::string& why) {
+    bool reported(const std::string& why) {
         if (!why.empty()) say(why);
         pen_.reset();
         doc_.reset();

@@ -25,12 +25,12 @@ struct Job {
     std::vector<Options::PageRange> pages;  // empty: every page
     paper::PenWidths widths;
     std::string title;  // a document's title; empty: the output's name
-    // Asked before an output is put under its name; false refuses it (said).
+    // Asked before an output is put under its name; false refuses it (reported).
     bool (*may_commit)(const std::string& target) = nullptr;
 };
 
 // Takes the page selection and the pen widths into the job, once its kind
-// and view are known. False, with the reason said, for pen widths without
+// and view are known. False, with the reason reported, for pen widths without
 // the pen view: the screen view has no pens' widths.
 bool take_page_options(const Options& o, Job* job);
 
@@ -41,16 +41,16 @@ std::string several_images_message(Kind k);
 // Where the pages of one or more runs go. pen_line takes each line of the
 // pen view as it is drawn on a selected page; page() ends a selected page
 // (its number counted from 1 in its file), as the screen shows it. Both
-// false once the output has failed, with the reason already said.
+// false once the output has failed, with the reason already reported.
 class Pages {
 public:
     virtual ~Pages() = default;
     virtual void pen_line(const paper::PenLine& line) = 0;
     virtual bool page(int number, const png_writer::Indexed& screen) = 0;
-    virtual bool finish() = 0;  // false with the reason said
+    virtual bool finish() = 0;  // false with the reason reported
 };
 
-// The pages for target; null when its output could not be begun (said),
+// The pages for target; null when its output could not be begun (reported),
 // with *ends_run telling whether the next file's would fail alike.
 std::unique_ptr<Pages> pages_for(const Job& job, const std::string& target, bool* ends_run);
 

@@ -22,7 +22,7 @@ constexpr int max_live = 4096;
 constexpr std::size_t idle = static_cast<std::size_t>(-1);
 
 // The parent's end of one worker. It tells the parent of claims, outputs
-// handed on and files done, and the parent sends it orders: its next files
+// passed on and files done, and the parent sends it orders: its next files
 // and the answers (convert_wire.h).
 struct Worker {
     pid_t pid = -1;

@@ -9,7 +9,7 @@
 
 namespace pv::conv {
 
-// The sixel pages for target; null when the output could not be begun (said).
+// The sixel pages for target; null when the output could not be begun (reported).
 std::unique_ptr<Pages> sixel_pages(const std::string& target);
 
 }  // namespace pv::conv

@@ -37,7 +37,7 @@ struct Console {
     void (*output_filter)(const char*, std::size_t) = nullptr;
     std::string keys_ahead;      // given back by give_keys, not yet read
     std::string (*key_sieve)(std::string_view, bool) = nullptr;
-    long long (*sieve_wait)() = nullptr;  // ms until the sieve lets go of what it holds
+    long long (*sieve_wait)() = nullptr;  // ms until the sieve releases what it holds
     void (*exit_wait)() = nullptr;  // before the terminal is restored at the end
     bool (*stop_defer)() = nullptr;        // Ctrl-Z: true when it stops the process later itself
     void (*stop_continued)() = nullptr;    // after the process has continued
@@ -128,7 +128,7 @@ bool sift_stdin() {
     return n > 0 || !keys.empty();
 }
 
-// The keys the sieve lets go of as time passes (an Escape key alone).
+// The keys the sieve releases as time passes (an Escape key alone).
 void sift_expired() {
     const std::string keys = console_state.key_sieve({}, false);
     give_keys(keys.data(), keys.size());
@@ -143,7 +143,7 @@ int read_stdin_byte(bool wait = true) {
     for (;;) {
         if (const int k = key_ahead(); k >= 0) return k;
         if (!console_state.key_sieve) break;
-        // What the sieve holds is let go when no byte comes in its time.
+        // What the sieve holds is released when no byte comes in its time.
         if (const long long held = console_state.sieve_wait ? console_state.sieve_wait() : -1; wait && held >= 0) {
             pollfd p{STDIN_FILENO, POLLIN, 0};
             const int ready = ::poll(&p, 1, static_cast<int>(held));

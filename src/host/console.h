@@ -97,8 +97,8 @@ void give_keys(const char* bytes, std::size_t n);
 // they are keys (the terminal's answers to a query, which can come late, are
 // taken out): it returns the keys among them, in order, and may hold back
 // the start of an answer until more bytes come. ended: input is over. No
-// bytes and not ended: time has passed, it gives the keys it lets go of.
-// wait_ms (may be null) says in how many ms it lets go of what it holds
+// bytes and not ended: time has passed, it gives the keys it releases.
+// wait_ms (may be null) says in how many ms it releases what it holds
 // (-1: it holds nothing); the console asks it again by then.
 void set_key_sieve(std::string (*sieve)(std::string_view bytes, bool ended),
                    long long (*wait_ms)() = nullptr);

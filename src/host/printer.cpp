@@ -97,7 +97,7 @@ bool open(Device* d, std::string* why) {
 
 std::string where(const Device& d) {
     if (d.pid >= 0) return "sent to " + d.name;
-    // A name without a folder is in the current one: said so, as a path.
+    // A name without a folder is in the current one: reported so, as a path.
     return "written to " + (d.name.find('/') == std::string::npos ? "./" + d.name : d.name);
 }
 

@@ -179,7 +179,7 @@ bool Output::open(const std::string& target, std::string* why) {
         old_mode_ = st.st_mode & 07777;
     }
     // One that replaces a file is named beside it and renamed, at once here;
-    // handed on, it stays unnamed until then, so that nothing of it is left
+    // passed on, it stays unnamed until then, so that nothing of it is left
     // if either process is killed.
     const bool may_be_unnamed = !exists || placing.hand_on;
     if (const int fd = may_be_unnamed ? unnamed::open_in(link_rule::folder_of(path_)) : -1; fd >= 0) {

@@ -32,7 +32,7 @@ bool put_in_place(const Closed& c, std::string* why);
 bool failure_ends_run();
 // Records the errno of a failure met writing into an output's stream.
 void note_failure(int err);
-// Calls action when a failure is for want of space, before it is said.
+// Calls action when a failure is for want of space, before it is reported.
 void on_disk_full(void (*action)());
 // Drops a closed output that is not to be put in place.
 void drop(const Closed& c);

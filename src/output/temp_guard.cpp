@@ -1,7 +1,7 @@
 // Removal of a temporary file by the signals that end a run: the guarded
 // path is one of the terminating-signal handler's clean-up actions. Relies on
 // the signals module and unlink (safe in a handler); limits: one path made
-// here of at most PATH_MAX bytes at a time, and the paths handed on.
+// here of at most PATH_MAX bytes at a time, and the paths passed on.
 #include "output/temp_guard.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // Temporary files that must not outlive the process: while one is guarded,
 // a signal that ends the run removes it first. Relies on the signals module
 // (sigs::start_up installs the handler); limits: one file made here at a
-// time, and any number handed on by other processes.
+// time, and any number passed on by other processes.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -25,11 +25,11 @@ int create_guarded(std::string* path_template, int suffix_len, unsigned mode = 0
 int link_guarded(const std::string& from, std::string* path_template);
 // Guards, besides the one above, a file another process made and hands on.
 void guard_handed_on(const std::string& path);
-// The file create_guarded made, closed and handed on to another process:
+// The file create_guarded made, closed and passed on to another process:
 // still guarded, among the handed-on ones, until forget_handed_on, so that
 // the next file made here can be guarded too.
 void set_aside(const std::string& path);
-// Stops guarding the n handed-on files set aside or handed on first,
+// Stops guarding the n passed-on files set aside or passed on first,
 // without removing them: the process they were handed to guards them now.
 void forget_handed_on(std::size_t n);
 // In a process just forked, with the signals held (sigs::hold): what its

@@ -65,7 +65,7 @@ const char* requested_video_driver();
 
 // True when the run is headless on purpose (SDL_VIDEODRIVER dummy or
 // offscreen, as tests and scripts set it): no window is opened, and nothing
-// is said about the missing picture.
+// is reported about the missing picture.
 bool headless_on_purpose();
 
 }  // namespace present

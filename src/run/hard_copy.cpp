@@ -22,8 +22,8 @@ namespace {
 struct CopierRun {
     bool ran = false;      // started and waited for
     bool stopped = false;  // stopped because the viewer was closed
-    std::string fault;     // empty when the page was made or the copier said why
-    bool said = false;     // the copier failed with status 1, after its own line
+    std::string fault;     // empty when the page was made or the copier reported why
+    bool reported = false;     // the copier failed with status 1, after its own line
 };
 
 // Closing the viewer while the copier runs stops the copier.
@@ -71,7 +71,7 @@ CopierRun run_copier(int printer_fd, const std::string& name) {
     run.ran = status >= 0 || run.stopped || why.rfind("cannot start", 0) != 0;
     if (run.stopped) return run;
     // Status 1 is a failure the copier has given its one line for.
-    run.said = status == 1;
+    run.reported = status == 1;
     if (status < 0) run.fault = "gcopym: " + why;
     else if (status != 0 && status != 1) run.fault = "gcopym: exited with status " + std::to_string(status);
     return run;
@@ -103,7 +103,7 @@ bool hard_copy(const std::string& name) {
     if (!copy.fault.empty() && (printed || !copy.ran))
         std::fprintf(stderr, "plotview: %s\n", copy.fault.c_str());
     if (!printed) std::fprintf(stderr, "plotview: printer %s\n", why.c_str());
-    const bool done = printed && copy.fault.empty() && !copy.said;
+    const bool done = printed && copy.fault.empty() && !copy.reported;
     // Someone at the terminal sees where the page went; a script's log does
     // not gain a line for every copy.
     if (done && con::errors_to_terminal()) {

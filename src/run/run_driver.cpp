@@ -56,7 +56,7 @@ void worsen(int status) {
 // terminal) would otherwise see only the prompt: one line tells why and how
 // to get it. It follows the prompt (which clears the terminal first), on a
 // line of its own, and names the file as the shell would take it. A window
-// that was lost has said so already.
+// that was lost has reported it already.
 void tell_no_window(const std::string& name) {
     // ssh without -t: the picture needs a terminal, and -t gives one.
     const char* ssh = std::getenv("SSH_CONNECTION");

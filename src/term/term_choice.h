@@ -21,7 +21,7 @@ struct Surroundings {
     static Surroundings from_environment();
 };
 
-// What the terminal said when asked (see terminal_query.h).
+// What the terminal answered when asked (see terminal_query.h).
 struct Answer {
     bool answered = false;  // the device attributes came back
     bool sixel = false;     // they include 4

@@ -218,7 +218,7 @@ void begin_terminal() {
         const Reply r = ask_terminal(answer_limit_ms, &term_view.late);
         con::give_keys(r.keys.data(), r.keys.size());
         // An answer not in time, or one the terminal sends unasked, is
-        // never keys. The picture goes on with what the answer said in
+        // never keys. The picture goes on with what the answer reported in
         // time, else with what the environment says.
         con::set_key_sieve(sift_keys, sieve_wait_ms);
         con::set_exit_wait(drain_answers);
@@ -302,7 +302,7 @@ const char* not_shown() {
     return term_view.choice.why_not.c_str();
 }
 
-// The window's display was lost: the window has said so.
+// The window's display was lost: the window has reported it.
 bool window_gone() { return term_view.window && term_view.window->gone && term_view.window->gone(); }
 
 bool window_shows() { return term_view.mode == Mode::window && window_there(); }

@@ -27,8 +27,8 @@ namespace {
 constexpr int text_rows = 3;
 
 // The largest sixel image when the terminal does not say (xterm's default,
-// over which it drops the image silently), and the least limit taken as
-// said (below it the answer is absurd: unknown).
+// over which it drops the image silently), and the least limit believed
+// when reported (below it the answer is absurd: unknown).
 constexpr int default_sixel_limit = 1000, least_reported = 64;
 
 PictureRequest request_now() {

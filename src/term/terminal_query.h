@@ -37,18 +37,18 @@ Reply parse_reply(const std::string& bytes, bool at_end, std::size_t* pending);
 // ends or its time is up; then a lone ESC is the user's Escape key, and
 // anything longer the remains of an answer, dropped: never keys.
 struct AnswerSieve {
-    Reply reply;        // what the answers so far said (keys: unused)
+    Reply reply;        // what the answers so far reported (keys: unused)
     std::string held;   // the start of an answer that may still go on
     long long held_since = 0, last_byte = 0;  // fdio::now_ms() of its first and last byte
     bool done = false;  // the device attributes have come
     // The keys among the bytes just read, after those given by expire(now).
-    // ended: input is over, what is held is let go as by expire. now: the
+    // ended: input is over, what is held is released as by expire. now: the
     // time read (-1: fdio::now_ms()).
     std::string sift(std::string_view bytes, bool ended, long long now = -1);
-    // Lets go what is held once its time is up (or at once with force):
+    // Releases what is held once its time is up (or at once with force):
     // the Escape key when it was a lone ESC, else nothing.
     std::string expire(long long now, bool force = false);
-    // The time (fdio::now_ms()) when what is held is let go; -1 when nothing is.
+    // The time (fdio::now_ms()) when what is held is released; -1 when nothing is.
     long long due() const;
 };
 

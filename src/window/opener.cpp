@@ -166,7 +166,7 @@ void open_with(const sdl::Api* api) {
     finish(window ? Opening::State::ready : Opening::State::failed, Opened{api, window});
 }
 
-// The thread has said its last word and ends at once: it is waited for, so
+// The thread has written its last word and ends at once: it is waited for, so
 // that what it holds (the C library's per-thread data) goes with it.
 void end_worker(std::unique_lock<std::mutex>& lock) {
     give_back_environment();

@@ -63,7 +63,7 @@ bool lost_window() {
 
 // ---- Calls into SDL, and the way out of them ---------------------------------
 //
-// Once Xlib has lost its connection it must not be let go on: left to return
+// Once Xlib has lost its connection it must not be allowed to go on: left to return
 // (XSetIOErrorExitHandler), libX11 1.8 then reads an event that is not
 // there (a crash) or waits for one for ever, both seen under SDL. So the I/O
 // error handler leaves the call for good, by longjmp, back to in_window,

@@ -10,7 +10,7 @@
 namespace win {
 
 // Sets both properties on an X11 window to icccm_text (icccm_title's form of
-// the title; latin1 as it said); does nothing on other systems. Holds
+// the title; latin1 as it reports); does nothing on other systems. Holds
 // nothing that needs destroying while it calls Xlib (see window_sdl.cpp).
 void set_icccm_title(const sdl::Api& api, SDL_Window* window, const std::string& icccm_text, bool latin1);
 

@@ -1,5 +1,5 @@
-// What one file of a parallel convert run has said and closed, held until
-// the file comes first and then let out in the order it was made: messages
+// What one file of a parallel convert run has written and closed, held until
+// the file comes first and then released in the order it was made: messages
 // to standard error, outputs renamed to their names.
 // Relies on the output files and the progress line; limits: in the parent.
 #pragma once
@@ -20,7 +20,7 @@ struct HeldFile {
     std::string err;        // its messages
     std::size_t shown = 0;  // of which this many are out
     // Closed outputs not yet renamed, in the order closed, each after the
-    // first at bytes of err (what was said before it was closed).
+    // first at bytes of err (what was reported before it was closed).
     struct Placing {
         outfile::Closed output;
         std::size_t at = 0;
@@ -32,8 +32,8 @@ struct HeldFile {
     void take(outfile::Closed c);
     // Lets out the messages up to byte end, whole lines unless all.
     void put_out(std::size_t end, bool all);
-    // Renames the outputs, each after the messages said before it; false
-    // when one fails (said), the rest then removed.
+    // Renames the outputs, each after the messages written before it; false
+    // when one fails (reported), the rest then removed.
     bool place_outputs();
     // Removes the outputs not yet renamed.
     void drop_outputs();

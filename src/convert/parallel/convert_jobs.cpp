@@ -2,7 +2,7 @@
 // the parent converting one file after another from a fresh start, as the
 // run in turn does. A busy worker is sent its next file ahead, so that it
 // need not wait for this process between files. Their standard error comes
-// back through pipes, two a worker taken in turn by its files, and goes
+// back through pipes, two a worker, used in turn by its files, and goes
 // out in the order of the files (the first file not done writes through,
 // whole lines at a time). Names are claimed as in turn: a claim is answered
 // at once when no earlier file still running could ask for that name, else
@@ -135,7 +135,7 @@ void advance_head(int jobs, Outcome (*convert_one)(std::size_t)) {
     while (parallel_run.head < parallel_run.files.size()) {
         File& f = parallel_run.files[parallel_run.head];
         if (!f.place_outputs()) {  // none of its later outputs is kept
-            if (outfile::failure_ends_run()) {  // nothing more of it is said either
+            if (outfile::failure_ends_run()) {  // nothing more of it is reported either
                 f.outcome = Outcome::ends_run;
                 end_run_before(parallel_run.head + 1);
                 return;

@@ -92,7 +92,7 @@ std::string how_it_ended(int status) {
 }
 
 // Its socket has ended: a worker that was converting a file ended abnormally.
-// That file fails, with one line that says how; what it handed on before is
+// That file fails, with one line that says how; what it passed on before is
 // kept, as a run in turn would keep what it had made; the run goes on. The
 // file it was sent ahead, not begun, goes to another.
 void worker_gone(Worker& w) {
@@ -141,7 +141,7 @@ bool take_message(Worker& w, const wire::Message& m) {
         return true;
     }
     if (w.file == idle) return false;  // nothing was sent to it
-    drain(w, w.now);  // what it said before comes first
+    drain(w, w.now);  // what it reported before comes first
     if (m.kind == wire::Kind::done) file_done(w, m.outcome);
     else take_output(w, m);
     return true;
@@ -301,7 +301,7 @@ bool start_worker(Outcome (*convert_one)(std::size_t)) {
 }
 
 // A worker that cannot take an order has gone, or will once it sees the
-// socket end: what it still says is taken in first.
+// socket end: what it still sends is read first.
 bool send_order(Worker& w, wire::Order o) {
     o.files_done = w.files_done;
     if (wire::send_order(w.ctl, o)) return true;

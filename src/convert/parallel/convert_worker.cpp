@@ -38,8 +38,8 @@ struct WorkerEnd {
     bool worker = false;
     int ctl = -1;
     std::deque<wire::Order> waiting;  // files sent while a claim waited for its answer
-    // Outputs handed on for each file done, oldest first, until the parent
-    // says it has read them; and how many files it has said so for.
+    // Outputs passed on for each file done, oldest first, until the parent
+    // says it has read them; and how many files it has reported it for.
     std::deque<std::size_t> handed_per_file;
     std::size_t handed_now = 0;  // by the file being converted
     std::size_t files_taken = 0;
@@ -58,13 +58,13 @@ struct WorkerEnd {
 // limit.
 constexpr long long most_held_bytes = 16ll << 20;
 
-// Lets go of one held file (the caller drops it from the list).
+// Releases one held file (the caller drops it from the list).
 void let_go(const std::pair<int, long long>& h) {
     closer::close_later(h.first);
     this_worker.held_bytes -= h.second;
 }
 
-// Lets go of the held files no name is left to: replaced by now.
+// Releases the held files no name is left to: replaced by now.
 void let_go_of_replaced() {
     std::erase_if(this_worker.held, [](const std::pair<int, long long>& h) {
         struct stat st;
@@ -101,7 +101,7 @@ bool send_message(const wire::Message& m) {
 }
 
 bool hand_on_to_parent(const outfile::Closed& c, std::string*) {
-    std::fflush(stderr);  // what was said before it comes first
+    std::fflush(stderr);  // what was reported before it comes first
     if (c.replaces) hold_replaced(c.path);
     std::string temp = c.temp;
     if (c.fd >= 0) {

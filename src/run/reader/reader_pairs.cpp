@@ -161,7 +161,7 @@ namespace {
 
 }  // namespace
 
-// The first test is taken in the caller's loop; most lines after a draw
+// The first test is made in the caller's loop; most lines after a draw
 // that are not draws fail it.
 int read_pairs(signed char cmd, PlotPoint* xy, int most) {
     if (source.pos == source.end || static_cast<signed char>(*source.pos) != cmd ||
