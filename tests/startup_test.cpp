@@ -2,6 +2,8 @@
 // reports failure.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,9 +57,12 @@ TEST(InitGraph, FailuresGiveTheirMessageAndReadOneKey) {
 // A start-up that fails ends the run with status 1 after its message and
 // the key it waits for, before the file is read.
 TEST(InitGraphDeathTest, FailedStartUpEndsTheRunWithStatusOne) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string dir = testing::TempDir();
-    const std::string keys = dir + "startup-keys", out = dir + "startup-out", plot = dir + "startup.plt";
+    // Forked without a new exec, so that the child writes into the folder
+    // made here (each test runs in a process of its own, with no thread).
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string dir = testing::TempDir() + "plotview-startup-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir.data())) << dir;
+    const std::string keys = dir + "/keys", out = dir + "/out", plot = dir + "/startup.plt";
     for (const auto& [path, text] : {std::pair{keys, std::string("k")}, std::pair{plot, std::string("M0,0\nD2500,1800\n")}}) {
         std::FILE* f = std::fopen(path.c_str(), "w");
         ASSERT_TRUE(f);
@@ -80,4 +85,6 @@ TEST(InitGraphDeathTest, FailedStartUpEndsTheRunWithStatusOne) {
     const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
     std::fclose(f);
     EXPECT_EQ(std::string(buf, n), "*** Cannot find graphic driver.\n");
+    for (const std::string& path : {keys, out, plot}) std::remove(path.c_str());
+    ::rmdir(dir.c_str());
 }
