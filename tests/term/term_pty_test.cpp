@@ -123,6 +123,12 @@ TEST(TermLateAnswer, AtTheEndPromptItIsNoKeyAndALoneEscapeIs) {
     run.type("\x1b");
     // Read before any other key comes (a terminal is not shown it: an escape
     // and the key after it would make a sequence).
+    // The byte reaches the terminal's input queue a moment after it is
+    // written: first it is seen there (or plotview has read it already and
+    // the wait runs out), then it is gone from it.
+    const auto arrival = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (run.pending_input() == 0 && std::chrono::steady_clock::now() < arrival)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (run.pending_input() != 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
