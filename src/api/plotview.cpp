@@ -2,16 +2,20 @@
 // records (the renderer's, the reader's, the plot state); each run keeps a
 // set of its own and swaps it in while it steps, so runs share nothing and
 // the program's own drawing pays nothing for them. Page breaks stop a step
-// through the page recorder, which keeps the finished page. Relies on the
-// engine alone; one thread at a time.
+// through the page recorder, which keeps the finished page; a page's pen view
+// is recorded as the convert mode records it. Relies on the engine and the
+// pen view's SVG stream (paper/pen_stream.h); one thread at a time.
 #include "api/plotview.h"
 
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "commands/plot_state.h"
 #include "gfx/graphics.h"
+#include "paper/pen_stream.h"
 #include "run/reader/reader.h"
 #include "run/reader/reader_source.h"
 #include "run/run_lines.h"
@@ -58,11 +62,11 @@ const pv::PageRecorder step_recorder{nullptr, nullptr, page_done, true};
 // length of a step; the program's own are put back after.
 class Stepping {
 public:
-    explicit Stepping(pv_run* run)
+    Stepping(pv_run* run, const pv::PageRecorder* recorder)
         : run_(run), recorder_(pv::page_recorder()), console_(pv::console_hook()) {
         swap_records(run_);
         stepping = run_;
-        pv::set_page_recorder(&step_recorder);
+        pv::set_page_recorder(recorder);
         pv::set_console_hook(nullptr);
     }
     ~Stepping() {
@@ -79,6 +83,61 @@ private:
     const pv::PageRecorder* recorder_;
     const pv::ConsoleHook* console_;
 };
+
+// The file's start, at the run's first step.
+void start(pv_run* run) {
+    run->started = true;
+    pv::init_graph();
+    if (run->refill)
+        pv::open_source(run->refill, run->context);
+    else
+        pv::open_source(run->data, run->size);
+}
+
+// One page's pen view being recorded: the lines of the page wanted go to its
+// stream, begun at its first line or at its end; the rest are passed over.
+struct PenRecording {
+    int wanted = 1;
+    int page = 1;  // the page being drawn, from 1
+    bool written = false;
+    paper::Sink sink{};
+    std::string title;
+    std::optional<paper::PenStream> stream;
+};
+PenRecording* recording = nullptr;
+
+paper::PenStream& pen_stream() {
+    if (!recording->stream)
+        // The convert mode's defaults: A4, the printing inks, every pen 0.35 mm.
+        recording->stream.emplace(paper::svg_pen_format, paper::Sheet::a4,
+                                  paper::inks_of(paper::InkSet::printing),
+                                  paper::pen_widths_of(nullptr, 0), recording->sink, recording->title);
+    return *recording->stream;
+}
+
+void pen_line_out(void*, const paper::PenLine& line) { pen_stream().line(line); }
+
+void pen_line(double x1, double y1, double x2, double y2) {
+    if (recording->page == recording->wanted)
+        pen_stream().line({x1, y1, x2, y2, static_cast<std::uint8_t>(gfx::getcolor() & 7)});
+}
+
+void pen_text(double x, double y, const char* text) {
+    if (recording->page == recording->wanted) paper::text_lines_now(x, y, text, pen_line_out, nullptr);
+}
+
+// The end of a page: the page wanted ends the drawing.
+void pen_page_done() {
+    if (recording->page == recording->wanted) {
+        recording->written = true;
+        pen_stream();
+        pv::stop_drawing();
+    }
+    ++recording->page;
+}
+
+// As the convert mode's pen view: lines and text recorded, the screen undrawn.
+const pv::PageRecorder pen_recorder{pen_line, pen_text, pen_page_done, false};
 
 pv_run* new_run() {
     pv_run* run = new (std::nothrow) pv_run;
@@ -110,16 +169,9 @@ void pv_close(pv_run* run) { delete run; }
 
 int pv_step(pv_run* run) {
     if (!run || run->ended || stepping) return 0;
-    Stepping step(run);
+    Stepping step(run, &step_recorder);
     run->at_page_break = false;
-    if (!run->started) {
-        run->started = true;
-        pv::init_graph();
-        if (run->refill)
-            pv::open_source(run->refill, run->context);
-        else
-            pv::open_source(run->data, run->size);
-    }
+    if (!run->started) start(run);
     pv::clear_stop();
     const bool complete = pv::run_lines();
     ++run->pages;
@@ -147,5 +199,36 @@ const uint8_t* pv_screen(const pv_run* run) {
 }
 
 const uint32_t* pv_palette(void) { return gfx::rgb; }
+
+int pv_pen_svg(pv_run* run, int page, const char* title, pv_write write, void* context) {
+    if (!run || run->started || stepping || !write) return -1;
+    struct Writer {
+        pv_write write;
+        void* context;
+        static bool to(void* self, const unsigned char* data, std::size_t n) {
+            const Writer* w = static_cast<const Writer*>(self);
+            return w->write(w->context, data, n) != 0;
+        }
+    } writer{write, context};
+    PenRecording pen;
+    pen.wanted = page;
+    pen.sink = {Writer::to, &writer};
+    pen.title = title ? title : "";
+    {
+        Stepping step(run, &pen_recorder);
+        recording = &pen;
+        start(run);
+        pv::clear_stop();
+        const bool complete = pv::run_lines();
+        // The file's last page ends with it; after a read error it is not written.
+        if (!pen.written && complete) pen_page_done();
+        recording = nullptr;
+        run->ended = true;
+        run->read_error = !complete && !pen.written;
+        run->pages = pen.page - 1;
+    }
+    if (!pen.written) return 0;
+    return pen.stream->close() ? 1 : -1;
+}
 
 }  // extern "C"

@@ -1,6 +1,6 @@
 /* plotview's engine for C callers: a plot file drawn page by page onto the
  * 640 x 400 screen of eight colours, exactly as the plotview program draws
- * it. Standard C and C++ only, no I/O of its own: the caller hands the file
+ * it, or a page of its pen view as SVG. Standard C and C++ only, no I/O of its own: the caller hands the file
  * in as bytes or through a refill callback. Runs are independent values;
  * one thread at a time may use the engine. */
 #ifndef PLOTVIEW_H
@@ -49,6 +49,20 @@ int pv_pages(const pv_run* run);
 const uint8_t* pv_screen(const pv_run* run);
 /* The eight colours as 0xRRGGBB. */
 const uint32_t* pv_palette(void);
+
+/* Takes size bytes of an output; returns 0 when they could not be taken. */
+typedef int (*pv_write)(void* context, const unsigned char* data, size_t size);
+
+/* Page page (from 1) of a run not yet stepped, as the pen view's SVG: the
+ * bytes `plotview -T svg -o NAME FILE` writes for that page (A4, printing
+ * inks, 0.35 mm pens), titled title (the program's title is NAME without
+ * its folders, "out/graph.svg" titled "graph.svg"). The file is drawn, its
+ * screen left undrawn, to the end of that page, and the page's bytes handed
+ * to write as they are made. Returns 1 when the page was written, 0 when the
+ * file ended (or could not be read) before the page did, -1 for a write that
+ * failed or a run already stepped. The run is then used up: pv_step draws
+ * nothing more; pv_pages tells the pages drawn. */
+int pv_pen_svg(pv_run* run, int page, const char* title, pv_write write, void* context);
 
 #ifdef __cplusplus
 }

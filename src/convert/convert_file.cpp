@@ -39,9 +39,7 @@ void record_line(double x1, double y1, double x2, double y2) {
 
 void record_text(double x, double y, const char* text) {
     if (!run.selected || run.output_failed) return;
-    const gfx::TextSettings t = gfx::gettextsettings();
-    paper::text_lines(x, y, text, {t.font, t.direction, t.horiz, t.vert},
-                      static_cast<std::uint8_t>(gfx::getcolor() & 7), to_output, nullptr);
+    paper::text_lines_now(x, y, text, to_output, nullptr);
 }
 
 void page_done() {

@@ -47,6 +47,10 @@ paper::Format format_of(Kind k) {
     return k == Kind::pdf ? paper::Format::pdf : k == Kind::ps ? paper::Format::ps : paper::Format::svg;
 }
 
+paper::PenFormatMaker pen_format_of(Kind k) {
+    return k == Kind::pdf ? paper::pdf_pen_format : k == Kind::ps ? paper::ps_pen_format : paper::svg_pen_format;
+}
+
 // One document: the pen view streamed, or the screen view's pages through cairo.
 class DocumentPages : public Pages {
 public:
@@ -66,7 +70,7 @@ public:
         *ends_run = false;
         const paper::Sink sink{to_output, &out_};
         if (job_.pen) {
-            pen_ = std::make_unique<paper::PenStream>(format_of(job_.kind), job_.sheet, job_.inks,
+            pen_ = std::make_unique<paper::PenStream>(pen_format_of(job_.kind), job_.sheet, job_.inks,
                                                       job_.widths, sink, title());
             return true;
         }
@@ -196,7 +200,7 @@ private:
         if (target_ == "-" && count_ >= 1) return several_to_stdout();
         svg_.reset(std::tmpfile());
         if (!svg_) return fail(std::string("temporary file: ") + std::strerror(errno));
-        drawing_ = std::make_unique<paper::PenStream>(paper::Format::svg, job_.sheet, job_.inks,
+        drawing_ = std::make_unique<paper::PenStream>(paper::svg_pen_format, job_.sheet, job_.inks,
                                                       job_.widths, paper::Sink{to_file, svg_.get()},
                                                       base_of(target_));
         return true;

@@ -31,12 +31,6 @@ void set_rgb(const cairo::Api& c, cairo_t* cr, std::uint32_t rgb) {
 
 }  // namespace
 
-SheetSize sheet_size(Sheet sheet) {
-    // In whole points, as PostScript devices and spoolers name the sizes.
-    return sheet == Sheet::letter ? SheetSize{792 / pt_per_mm, 612 / pt_per_mm}
-                                  : SheetSize{842 / pt_per_mm, 595 / pt_per_mm};
-}
-
 bool available(std::string* why) { return cairo::load(why) != nullptr; }
 
 struct Document::Impl {

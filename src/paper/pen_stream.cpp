@@ -1,6 +1,7 @@
 // The pen view's stream, in constant memory (cairo records a whole page):
 // cuts lines to the sheet, joins those that go on from one another into
-// polylines of one ink for the format. Limits: 4096 points a polyline.
+// polylines of one ink for the format; the sheet sizes and pen widths of the
+// layout. Standard C++ only. Limits: 4096 points a polyline.
 #include "paper/pen_stream.h"
 
 #include <charconv>
@@ -58,6 +59,16 @@ bool Bytes::flush() {
     return ok_;
 }
 
+namespace {
+constexpr double pt_per_mm = 72.0 / 25.4;
+}  // namespace
+
+SheetSize sheet_size(Sheet sheet) {
+    // In whole points, as PostScript devices and spoolers name the sizes.
+    return sheet == Sheet::letter ? SheetSize{792 / pt_per_mm, 612 / pt_per_mm}
+                                  : SheetSize{842 / pt_per_mm, 595 / pt_per_mm};
+}
+
 double PenWidths::widest() const {
     double w = mm[0];
     for (double v : mm) w = std::fmax(w, v);
@@ -71,18 +82,15 @@ PenWidths pen_widths_of(const double* by_pen, int count) {
     return w;
 }
 
-PenStream::PenStream(Format format, Sheet sheet, const Inks& inks, const PenWidths& widths,
+PenStream::PenStream(PenFormatMaker make_format, Sheet sheet, const Inks& inks, const PenWidths& widths,
                      Sink sink, const std::string& title)
     : inks_(inks), widths_(widths) {
     const SheetSize size = sheet_size(sheet);
-    constexpr double pt_per_mm = 72.0 / 25.4;
     const PenLayout layout{size.width_mm * pt_per_mm, size.height_mm * pt_per_mm,
                            mm_per_unit / units_per_plot_unit * pt_per_mm,
                            (size.width_mm - frame_width_mm) / 2 * pt_per_mm,
                            (size.height_mm - frame_height_mm) / 2 * pt_per_mm, title};
-    format_ = format == Format::pdf  ? pdf_pen_format(sink, layout)
-              : format == Format::ps ? ps_pen_format(sink, layout)
-                                     : svg_pen_format(sink, layout);
+    format_ = make_format(sink, layout);
     box_ = pen_clip::sheet_box(size, widths.widest() / mm_per_unit);
     polyline_.reserve(2 * max_points + 2);
 }

@@ -71,13 +71,16 @@ public:
     virtual void end() = 0;
     virtual bool ok() const = 0;  // false once the sink failed
 };
+// Makes a format's writer: pdf_pen_format and ps_pen_format (zlib, threads)
+// are plotpaper's, svg_pen_format plain C++ (plotpen, which the web page has).
+using PenFormatMaker = std::unique_ptr<PenFormat> (*)(Sink sink, const PenLayout& layout);
 std::unique_ptr<PenFormat> pdf_pen_format(Sink sink, const PenLayout& layout);
 std::unique_ptr<PenFormat> ps_pen_format(Sink sink, const PenLayout& layout);
 std::unique_ptr<PenFormat> svg_pen_format(Sink sink, const PenLayout& layout);
 
 class PenStream {
 public:
-    PenStream(Format format, Sheet sheet, const Inks& inks, const PenWidths& widths, Sink sink,
+    PenStream(PenFormatMaker make_format, Sheet sheet, const Inks& inks, const PenWidths& widths, Sink sink,
               const std::string& title);
     // A line as the pen draws it: cut to the sheet, and joined to the
     // polyline before it when it goes on from its end in the same ink.

@@ -131,4 +131,10 @@ void text_lines(double x, double y, const char* text, const TextStyle& style,
     }
 }
 
+void text_lines_now(double x, double y, const char* text, LineOut emit, void* ctx) {
+    const gfx::TextSettings t = gfx::gettextsettings();
+    text_lines(x, y, text, {t.font, t.direction, t.horiz, t.vert},
+               static_cast<std::uint8_t>(gfx::getcolor() & 7), emit, ctx);
+}
+
 }  // namespace paper

@@ -2,7 +2,9 @@
  * PV_WIDTH x PV_HEIGHT colour codes, as OUTDIR/K-N.raw (file K from 0, page
  * N from 1). Modes: "bytes" hands each file in whole; "stream" through a
  * refill of a few bytes at a time; "interleaved" keeps every file's run open
- * at once and steps them in turn. Written in C, to show the interface is C. */
+ * at once and steps them in turn; "svg" writes each page's pen view as
+ * OUTDIR/K-N.svg, titled K.svg, a fresh run over the trickled file for each
+ * page. Written in C, to show the interface is C. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -47,14 +49,42 @@ static int write_page(const char* dir, int file, const pv_run* run) {
     return fclose(out) == 0 && n == (size_t)PV_WIDTH * PV_HEIGHT;
 }
 
+static int to_file(void* context, const unsigned char* data, size_t size) {
+    return fwrite(data, 1, size, context) == size;
+}
+
+/* Every page of file k as SVG, until the file has no such page. */
+static int write_svg_pages(const char* dir, int k, const char* file) {
+    char path[4096], title[32];
+    snprintf(title, sizeof title, "%d.svg", k);
+    for (int page = 1;; ++page) {
+        FILE* in = fopen(file, "rb");
+        if (!in) return 0;
+        pv_run* run = pv_open_stream(trickle, in);
+        snprintf(path, sizeof path, "%s/%d-%d.svg", dir, k, page);
+        FILE* out = fopen(path, "wb");
+        int written = run && out ? pv_pen_svg(run, page, title, to_file, out) : -1;
+        int closed = out ? fclose(out) == 0 : 0;
+        pv_close(run);
+        fclose(in);
+        if (written == 0) return remove(path) == 0;
+        if (written < 0 || !closed) return 0;
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc < 4) {
-        fprintf(stderr, "usage: api_pages bytes|stream|interleaved OUTDIR FILE...\n");
+        fprintf(stderr, "usage: api_pages bytes|stream|interleaved|svg OUTDIR FILE...\n");
         return 2;
     }
     const char* mode = argv[1];
     const char* dir = argv[2];
     int files = argc - 3;
+    if (strcmp(mode, "svg") == 0) {
+        for (int k = 0; k < files; ++k)
+            if (!write_svg_pages(dir, k, argv[3 + k])) return 1;
+        return 0;
+    }
     pv_run** runs = calloc((size_t)files, sizeof *runs);
     unsigned char** data = calloc((size_t)files, sizeof *data);
     FILE** streams = calloc((size_t)files, sizeof *streams);

@@ -1,7 +1,8 @@
 // The C interface draws the pages the program draws: every page of the
 // examples and of random files, handed in whole, trickled through a refill,
 // and with every file's run open at once and stepped in turn, equals the
-// program's own PNG of that page pixel for pixel.
+// program's own PNG of that page pixel for pixel; each page's pen view is
+// the program's SVG of it byte for byte.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -41,14 +42,14 @@ int mismatches(const std::string& raw, const e2e::Image& page) {
     return bad;
 }
 
-class CInterface : public testing::TestWithParam<const char*> {};
-
-TEST_P(CInterface, DrawsTheProgramsPages) {
-    e2e::Sandbox sb;
+// The examples and random files, a few of them of several pages, written
+// into the sandbox; their names.
+std::vector<std::string> write_files(e2e::Sandbox& sb) {
     std::vector<std::string> names;
     for (const char* example : {"graph.plt", "chart.plt", "sampler.plt"}) {
         std::FILE* f = std::fopen((std::string(EXAMPLES_DIR) + "/" + example).c_str(), "rb");
-        ASSERT_TRUE(f);
+        if (!f) ADD_FAILURE() << example;
+        if (!f) continue;
         std::string bytes;
         char buf[4096];
         for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
@@ -63,6 +64,14 @@ TEST_P(CInterface, DrawsTheProgramsPages) {
                                                         fixtures::random_plot(seed + 100, 300));
         names.push_back(name);
     }
+    return names;
+}
+
+class CInterface : public testing::TestWithParam<const char*> {};
+
+TEST_P(CInterface, DrawsTheProgramsPages) {
+    e2e::Sandbox sb;
+    const std::vector<std::string> names = write_files(sb);
     std::vector<std::string> args = {"-T", "png", "-o", "png/"};
     args.insert(args.end(), names.begin(), names.end());
     ASSERT_EQ(sb.run(args, "").status, 0);
@@ -89,6 +98,44 @@ TEST_P(CInterface, DrawsTheProgramsPages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CInterface, testing::Values("bytes", "stream", "interleaved"));
+
+// Each page's pen view through pv_pen_svg, a fresh run for each page, is the
+// program's SVG of that page byte for byte, and no page more.
+TEST(CInterfacePen, WritesTheProgramsSvgPages) {
+    e2e::Sandbox sb;
+    const std::vector<std::string> names = write_files(sb);
+    ASSERT_EQ(std::system(("mkdir " + sb.path("svg") + " " + sb.path("api")).c_str()), 0);
+    for (std::size_t k = 0; k < names.size(); ++k)
+        ASSERT_EQ(sb.run({"-T", "svg", "-o", "svg/" + std::to_string(k) + ".svg", names[k]}, "").status, 0)
+            << names[k];
+    std::string command = std::string(API_PAGES_BIN) + " svg " + sb.path("api");
+    for (const std::string& name : names) command += " " + sb.path(name);
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    int several = 0;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string key = std::to_string(k);
+        const bool single = sb.exists("svg/" + key + ".svg");
+        int n = 1;
+        for (;; ++n) {
+            const std::string page = "svg/" + key + (single ? "" : "-" + std::to_string(n)) + ".svg";
+            if (!sb.exists(page)) break;
+            const std::string api = "api/" + key + "-" + std::to_string(n) + ".svg";
+            ASSERT_TRUE(sb.exists(api)) << names[k] << " page " << n;
+            const std::string expected = sb.read(page), got = sb.read(api);
+            EXPECT_GT(expected.size(), 300u) << page;
+            EXPECT_TRUE(got == expected) << names[k] << " page " << n << ": " << got.size()
+                                         << " bytes against the program's " << expected.size();
+            if (single) break;
+        }
+        const int pages = single ? 1 : n - 1;
+        EXPECT_GE(pages, 1) << names[k];
+        several += pages > 1;
+        EXPECT_FALSE(sb.exists("api/" + key + "-" + std::to_string(pages + 1) + ".svg"))
+            << names[k] << ": more pages than the program's";
+    }
+    EXPECT_GT(several, 0);
+}
 
 // A run stepped past its end stays ended and draws nothing more; a read
 // error from the refill ends the file early, reported as such.
@@ -123,6 +170,52 @@ TEST(CInterfaceRun, EndsOnceAndReportsReadErrors) {
     EXPECT_TRUE(pv_ended(run));
     EXPECT_TRUE(pv_read_error(run));
     EXPECT_EQ(pv_pages(run), 2);
+    pv_close(run);
+}
+
+// What pv_pen_svg returns: a page past the end, a refused write, a run
+// already stepped; and the run is used up after it.
+int refuse(void*, const unsigned char*, size_t) { return 0; }
+int gather(void* context, const unsigned char* data, size_t size) {
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), size);
+    return 1;
+}
+
+TEST(CInterfacePen, ReportsMissingPagesAndFailedWrites) {
+    const unsigned char text[] = "M100,100\nD2000,1500\n/\nD0,0\n";
+    std::string svg;
+    pv_run* run = pv_open_bytes(text, sizeof text - 1);
+    EXPECT_EQ(pv_pen_svg(run, 3, "t.svg", gather, &svg), 0);
+    EXPECT_EQ(svg, "");
+    EXPECT_EQ(pv_pages(run), 2);
+    EXPECT_TRUE(pv_ended(run));
+    EXPECT_EQ(pv_step(run), 0);
+    pv_close(run);
+
+    run = pv_open_bytes(text, sizeof text - 1);
+    EXPECT_EQ(pv_pen_svg(run, 1, "t.svg", gather, &svg), 1);
+    EXPECT_EQ(pv_pages(run), 1);
+    EXPECT_NE(svg.find("<title>t.svg</title>"), std::string::npos);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    pv_close(run);
+
+    run = pv_open_bytes(text, sizeof text - 1);
+    EXPECT_EQ(pv_pen_svg(run, 2, "t.svg", refuse, nullptr), -1);
+    pv_close(run);
+
+    run = pv_open_bytes(text, sizeof text - 1);
+    EXPECT_EQ(pv_step(run), 1);
+    EXPECT_EQ(pv_pen_svg(run, 2, "t.svg", gather, &svg), -1);
+    EXPECT_EQ(pv_step(run), 0);  // the second page drawn as before
+    EXPECT_EQ(pv_pages(run), 2);
+    pv_close(run);
+
+    int calls = 0;  // a read error before the page's end: no page
+    run = pv_open_stream(failing_refill, &calls);
+    svg.clear();
+    EXPECT_EQ(pv_pen_svg(run, 2, "t.svg", gather, &svg), 0);
+    EXPECT_EQ(svg, "");
+    EXPECT_TRUE(pv_read_error(run));
     pv_close(run);
 }
 
