@@ -1,7 +1,9 @@
 // plotview's web page: opens a plot file (picker or drop), has the drawing
 // worker (worker.js) draw it page by page, and shows each page's 640 x 400
-// screen on a canvas at the largest whole factor that fits, pixels crisp.
-// Relies on: the worker's messages (ready, progress, page, failed).
+// screen on a canvas at the largest whole factor that fits, pixels crisp;
+// saves the shown page as PNG (the canvas) or as the pen view's SVG (made by
+// the worker on demand). Relies on: the worker's messages (ready, progress,
+// page, failed, svg).
 // Limits: the drawn pages' screens are kept (256,000 bytes each) so that
 // going back is immediate; a file of thousands of pages costs that memory.
 'use strict';
@@ -25,6 +27,7 @@
     shown: -1,
     ended: false,
     drawing: false,
+    savingSvg: false,    // the worker is making the shown page's SVG
     latencies: [],       // input events' delays, from their timestamps
   };
   window.plotviewPage = view;
@@ -35,6 +38,7 @@
     document.body.dataset.pages = String(view.pages.length);
     document.body.dataset.ended = String(view.ended);
     document.body.dataset.run = String(view.run);
+    document.body.dataset.savingSvg = String(view.savingSvg);
   }
 
   function say(line) { el('message').textContent = line; }
@@ -92,6 +96,13 @@
       if (view.pages.length === 1 && !performance.getEntriesByName('first-page').length) {
         performance.mark('first-page');
       }
+    } else if (message.type === 'svg') {
+      view.savingSvg = false;
+      el('progress').hidden = true;
+      if (message.blob) download(message.blob, pageName('.svg', message.page));
+      else say(view.fileName + ': page ' + message.page + ' could not be made as SVG (' + message.reason + ')');
+      updateControls();
+      setState(document.body.dataset.state);
     } else if (message.type === 'failed') {
       fail(view.fileName + ': could not be read (' + message.reason + ')');
     }
@@ -114,11 +125,17 @@
     el('prev').disabled = !some || view.shown === 0;
     el('next').disabled = !some || view.drawing || (view.ended && view.shown === view.pages.length - 1);
     el('save').disabled = !some;
+    el('save-svg').disabled = !some || view.savingSvg;
   }
 
   function open(file) {
     // A worker busy drawing cannot take a message: a new one takes its place.
-    if (view.drawing) { view.worker.terminate(); view.drawing = false; startWorker(); }
+    if (view.drawing || view.savingSvg) {
+      view.worker.terminate();
+      view.drawing = false;
+      view.savingSvg = false;
+      startWorker();
+    }
     if (!view.ready) { view.queued = file; return; }
     view.run += 1;
     view.fileName = file.name;
@@ -147,21 +164,39 @@
     if (view.shown > 0) show(view.shown - 1);
   }
 
+  // The saved files' names, as the convert mode names them for -o
+  // NAME.EXT: NAME.EXT for a file of one page, else NAME-N.EXT.
+  function baseName() { return view.fileName.replace(/\.[^.]*$/, '') || 'plot'; }
+  function pageName(extension, number) {
+    const single = view.ended && view.pages.length === 1;
+    return single ? baseName() + extension : baseName() + '-' + number + extension;
+  }
+
+  function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
   // The PNG of the shown page: the 1x canvas holds the screen's exact pixels.
   function save() {
     if (view.shown < 0) return;
-    const base = view.fileName.replace(/\.[^.]*$/, '') || 'plot';
-    const single = view.ended && view.pages.length === 1;
-    const name = single ? base + '.png' : base + '-' + (view.shown + 1) + '.png';
-    canvas.toBlob((blob) => {
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = name;
-      document.body.append(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    }, 'image/png');
+    const name = pageName('.png', view.shown + 1);
+    canvas.toBlob((blob) => download(blob, name), 'image/png');
+  }
+
+  // The shown page's pen view, the bytes of plotview -T svg -o NAME.svg:
+  // the worker draws the file again up to that page, titled NAME.svg.
+  function saveSvg() {
+    if (view.shown < 0 || view.savingSvg) return;
+    view.savingSvg = true;
+    updateControls();
+    setState(document.body.dataset.state);
+    view.worker.postMessage({ type: 'svg', run: view.run, page: view.shown + 1, title: baseName() + '.svg' });
   }
 
   // The largest whole factor of device pixels that fits below the controls.
@@ -187,6 +222,7 @@
   el('next').addEventListener('click', next);
   el('prev').addEventListener('click', previous);
   el('save').addEventListener('click', save);
+  el('save-svg').addEventListener('click', saveSvg);
   document.addEventListener('keydown', (event) => {
     noteLatency(event);
     if (event.key === 'Enter' || event.key === 'ArrowRight') { event.preventDefault(); next(); }

@@ -3,6 +3,7 @@
 // polylines of one ink for the format; the sheet sizes and pen widths of the
 // layout. Standard C++ only. Limits: 4096 points a polyline.
 #include "paper/pen_stream.h"
+#include "paper/general_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -28,10 +29,7 @@ void Bytes::real(double v) {
     text_.append(d, n + 1);
 }
 
-void Bytes::precise(double v) {
-    char b[32];
-    text_.append(b, std::to_chars(b, b + sizeof b, v, std::chars_format::general, 12).ptr);
-}
+void Bytes::precise(double v) { append_general(text_, v, 12); }
 
 void Bytes::colour(std::uint32_t rgb) {
     for (int shift = 16; shift >= 0; shift -= 8) {

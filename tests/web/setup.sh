@@ -2,7 +2,10 @@
 # Prepares the browser tests in OUT: the page built with emscripten
 # (web/build.sh), puppeteer-core installed from the committed lock (npm ci),
 # the seeded corpus with the examples (and tools/corpora/pixel_edge.py's
-# files), and the program's PNG of every page.
+# files), and the program's PNG of every page; for the saved SVGs, a few of
+# the files (the examples, some random and edge files, the long file, and a
+# name that needs escaping) in svg-corpus/ and the program's SVG of every
+# page of them in native-svg/.
 # Usage: setup.sh SOURCE_DIR OUT PLOTVIEW MAKE_CORPUS
 # A missing tool is named in OUT/missing, and the tests skip with that line.
 set -euo pipefail
@@ -33,6 +36,18 @@ if [ -f "$edge_tool" ]; then
   rmdir "$out/corpus.part/tool"
 fi
 "$plotview" -T png -o "$out/native.part/" "$out/corpus.part"/*.plt
-rm -rf "$out/corpus" "$out/native"
+rm -rf "$out/svg-corpus.part" "$out/native-svg.part"
+mkdir -p "$out/svg-corpus.part" "$out/native-svg.part"
+for name in graph chart sampler random-0 random-37 random-74 random-111 random-148 random-185 \
+            random-222 random-259 random-296 edge-0 edge-7 long-0; do
+  cp "$out/corpus.part/$name.plt" "$out/svg-corpus.part/"
+done
+# A name of XML's special characters, an apostrophe and UTF-8: the title escaped alike.
+special="$(printf 'Q&A <"sketch"> \xc3\xa9t\xc3\xa9'"'"'s.plt')"
+cp "$source_dir/examples/sampler.plt" "$out/svg-corpus.part/$special"
+"$plotview" -T svg -o "$out/native-svg.part/" "$out/svg-corpus.part"/*.plt
+rm -rf "$out/corpus" "$out/native" "$out/svg-corpus" "$out/native-svg"
 mv "$out/corpus.part" "$out/corpus"
 mv "$out/native.part" "$out/native"
+mv "$out/svg-corpus.part" "$out/svg-corpus"
+mv "$out/native-svg.part" "$out/native-svg"

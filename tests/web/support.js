@@ -25,10 +25,11 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
                 '.plt': 'application/octet-stream', '.css': 'text/css' };
 
 // Serves folder over http on a free port of localhost, and the files of
-// extras ({'/name': path}) beside it.
+// extras ({'/name': path}) beside it; server.requested lists the paths asked for.
 function serve(folder, extras = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    server.requested.push(name);
     const file = extras[name] || path.join(folder, path.normalize(name === '/' ? '/index.html' : name));
     fs.readFile(file, (error, data) => {
       if (error) { response.writeHead(404); response.end(); return; }
@@ -37,6 +38,7 @@ function serve(folder, extras = {}) {
       response.end(data);
     });
   });
+  server.requested = [];
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () =>
     resolve({ server, url: 'http://127.0.0.1:' + server.address().port + '/' })));
 }
@@ -103,15 +105,40 @@ function readPng(file) {
 const digest = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
 // The program's pages of NAME.plt in folder: NAME.png, or NAME-1.png, ...
-function nativePages(folder, plotName) {
+// (or of another extension).
+function nativePages(folder, plotName, extension = '.png') {
   const base = plotName.replace(/\.plt$/, '');
-  const single = path.join(folder, base + '.png');
+  const single = path.join(folder, base + extension);
   if (fs.existsSync(single)) return [single];
   const pages = [];
-  for (let n = 1; fs.existsSync(path.join(folder, base + '-' + n + '.png')); ++n) {
-    pages.push(path.join(folder, base + '-' + n + '.png'));
+  for (let n = 1; fs.existsSync(path.join(folder, base + '-' + n + extension)); ++n) {
+    pages.push(path.join(folder, base + '-' + n + extension));
   }
   return pages;
+}
+
+// Lets the browser save downloads into folder; returns a function that
+// clicks selector in page and waits for its download: { name, state }.
+async function downloadsInto(browser, folder) {
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+  return async (page, selector, timeout = 120000) => {
+    let timer = null;
+    const done = new Promise((resolve, reject) => {
+      let name = '';
+      session.on('Browser.downloadWillBegin', (e) => { name = e.suggestedFilename; });
+      session.on('Browser.downloadProgress', (e) => { if (e.state !== 'inProgress') resolve({ name, state: e.state }); });
+      timer = setTimeout(() => reject(new Error('no download from ' + selector)), timeout);
+    });
+    try {
+      await page.click(selector);
+      return await done;
+    } finally {
+      clearTimeout(timer);
+      session.removeAllListeners('Browser.downloadWillBegin');
+      session.removeAllListeners('Browser.downloadProgress');
+    }
+  };
 }
 
 // The shown canvas's pixels as RGB bytes, digested in the page (or whole).
@@ -169,5 +196,5 @@ async function pick(page, file) {
   return run;
 }
 
-module.exports = { WIDTH, HEIGHT, launch, serve, readPng, digest, nativePages, canvasDigest,
-                   canvasDifference, waitShown, openPage, pick };
+module.exports = { WIDTH, HEIGHT, launch, serve, readPng, digest, nativePages, downloadsInto,
+                   canvasDigest, canvasDifference, waitShown, openPage, pick };

@@ -5,8 +5,9 @@
 // single_file: plotview.html from file://; drop: a file dropped on the page;
 // stepping: keys and buttons forward and back, the counter, the fit;
 // responsive: input answered while a 10-million-line file draws, and another
-// file opened meanwhile; save: the saved PNG; unreadable: a file that cannot
-// be read gives one line.
+// file opened meanwhile; save: the saved PNG; svg: every page's saved SVG
+// equal to the program's, the pen module loaded only then, on the hosted and
+// the one-file page; unreadable: a file that cannot be read gives one line.
 // Exit status 0 passed, 1 failed, 77 skipped (a tool missing).
 'use strict';
 const fs = require('fs');
@@ -22,6 +23,8 @@ const s = require('./support.js');
 const pageDir = path.join(dir, 'build', 'page');
 const corpus = path.join(dir, 'corpus');
 const native = path.join(dir, 'native');
+const svgCorpus = path.join(dir, 'svg-corpus');
+const nativeSvg = path.join(dir, 'native-svg');
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); };
 
@@ -44,6 +47,45 @@ async function comparePages(page, run, file) {
   }
   check(Number(state.pages) === expected.length,
         name + ': ' + state.pages + ' pages against the program\'s ' + expected.length);
+}
+
+// Every page of file saved as SVG through download (which clicks Save SVG)
+// against the program's SVG of that page, byte for byte; steps with the
+// Right arrow.
+let svgPagesCompared = 0;
+async function compareSvgPages(page, download, folder, run, file) {
+  const name = path.basename(file);
+  const expected = s.nativePages(nativeSvg, name, '.svg');
+  check(expected.length > 0, name + ': the program made no SVG');
+  let state = await s.waitShown(page, run, 1);
+  for (let number = 1; number <= expected.length; ++number) {
+    if (state.state === 'failed') { check(false, name + ': the page failed: ' + state.message); return; }
+    let saved;
+    try {
+      saved = await download(page, '#save-svg');
+    } catch (error) {
+      const shown = await page.evaluate(() => ({ disabled: document.getElementById('save-svg').disabled,
+                                                 ...document.body.dataset,
+                                                 message: document.getElementById('message').textContent }));
+      check(false, name + ' page ' + number + ': ' + error.message + ' ' + JSON.stringify(shown));
+      return;
+    }
+    const wanted = path.basename(expected[number - 1]);
+    // The browser makes characters some systems refuse in names safe; the rest stay.
+    if (!/[<>"]/.test(wanted)) check(saved.name === wanted, name + ' page ' + number + ': saved as ' + saved.name);
+    check(saved.state === 'completed', name + ' page ' + number + ': download ' + saved.state);
+    const bytes = fs.readFileSync(path.join(folder, saved.name));
+    fs.rmSync(path.join(folder, saved.name));
+    const program = fs.readFileSync(expected[number - 1]);
+    check(bytes.equals(program), name + ' page ' + number + ': saved SVG of ' + bytes.length +
+          ' bytes is not the program\'s (' + program.length + ' bytes)');
+    svgPagesCompared += 1;
+    if (number === expected.length) break;
+    await page.keyboard.press('ArrowRight');
+    state = await s.waitShown(page, run, number + 1);
+  }
+  check(state.pages === String(expected.length), name + ': ' + state.pages + ' pages shown against the program\'s ' +
+        expected.length);
 }
 
 // The files in four pages at once, each taking every fourth file.
@@ -178,21 +220,12 @@ const cases = {
     const { page } = await s.openPage(browser, url);
     const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'plotview-web-'));
     try {
-      const session = await browser.target().createCDPSession();
-      await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: temp, eventsEnabled: true });
+      const downloadOf = await s.downloadsInto(browser, temp);
       const run = await s.pick(page, path.join(corpus, 'graph.plt'));
       const expected = s.nativePages(native, 'graph.plt');
       for (let number = 1; number <= 2; ++number) {
         await s.waitShown(page, run, number);
-        const done = new Promise((resolve) => {
-          let name = '';
-          session.on('Browser.downloadWillBegin', (e) => { name = e.suggestedFilename; });
-          session.on('Browser.downloadProgress', (e) => { if (e.state !== 'inProgress') resolve({ name, state: e.state }); });
-        });
-        await page.click('#save');
-        const download = await done;
-        session.removeAllListeners('Browser.downloadWillBegin');
-        session.removeAllListeners('Browser.downloadProgress');
+        const download = await downloadOf(page, '#save');
         check(download.state === 'completed' && download.name === 'graph-' + number + '.png',
               'download ' + JSON.stringify(download));
         const saved = s.readPng(path.join(temp, download.name));
@@ -201,6 +234,42 @@ const cases = {
         check(s.digest(saved.rgb) === s.digest(png.rgb), 'saved page ' + number + ' is not the program\'s PNG');
         if (number === 1) await page.keyboard.press('ArrowRight');
       }
+    } finally {
+      fs.rmSync(temp, { recursive: true, force: true });
+    }
+  },
+  async svg(browser, url, server) {
+    const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'plotview-web-'));
+    try {
+      const download = await s.downloadsInto(browser, temp);
+      const files = fs.readdirSync(svgCorpus).sort();
+      check(files.length >= 10, 'the SVG corpus has ' + files.length + ' files');
+      // A page for each file: the browser takes at most about ten downloads
+      // from one page in a while, and the files have six pages at most.
+      for (const name of files) {
+        const { page, problems } = await s.openPage(browser, url);
+        const before = server.requested.length;
+        const penFiles = () => server.requested.slice(before).filter((n) => /plotview-pen/.test(n)).sort();
+        const run = await s.pick(page, path.join(svgCorpus, name));
+        // The pen module is fetched at the first saved SVG, not before.
+        await s.waitShown(page, run, 1);
+        check(penFiles().length === 0, name + ': the pen module was loaded before it was asked for');
+        await compareSvgPages(page, download, temp, run, path.join(svgCorpus, name));
+        check(penFiles().join(' ') === '/plotview-pen.js /plotview-pen.wasm',
+              name + ': pen module requests: ' + penFiles().join(' '));
+        check(problems.length === 0, name + ': page errors: ' + problems.join('; '));
+        await page.close();
+      }
+      console.log(files.length + ' files, ' + svgPagesCompared + ' pages saved as SVG from the hosted page');
+      // The one-file page, whose one module draws and writes SVG.
+      for (const name of files.filter((n) => !/^(random|edge|long)-/.test(n))) {
+        const single = await s.openPage(browser, 'file://' + path.join(pageDir, 'plotview.html'));
+        const run = await s.pick(single.page, path.join(svgCorpus, name));
+        await compareSvgPages(single.page, download, temp, run, path.join(svgCorpus, name));
+        check(single.problems.length === 0, name + ': one-file page errors: ' + single.problems.join('; '));
+        await single.page.close();
+      }
+      console.log(svgPagesCompared + ' pages compared in all');
     } finally {
       fs.rmSync(temp, { recursive: true, force: true });
     }
@@ -247,7 +316,7 @@ const cases = {
   const browser = await s.launch();
   const { server, url } = await s.serve(pageDir);
   try {
-    await cases[caseName](browser, url);
+    await cases[caseName](browser, url, server);
   } catch (error) {
     failures.push(String(error && error.stack || error));
   } finally {
