@@ -22,6 +22,11 @@ const gz = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
   const sizes = hosted.map((name) => [name, fs.statSync(path.join(pageDir, name)).size, gz(path.join(pageDir, name))]);
   for (const [name, raw, packed] of sizes) console.log(`size ${name}: ${raw} bytes, ${packed} gzipped`);
   console.log(`size hosted page (the four files): ${sizes.reduce((a, x) => a + x[2], 0)} bytes gzipped`);
+  // The pen module, fetched by the worker at the first saved SVG only.
+  const pen = ['plotview-pen.js', 'plotview-pen.wasm'].map((name) => [name, fs.statSync(path.join(pageDir, name)).size,
+                                                                      gz(path.join(pageDir, name))]);
+  for (const [name, raw, packed] of pen) console.log(`size ${name}: ${raw} bytes, ${packed} gzipped`);
+  console.log(`size pen module (loaded at the first SVG): ${pen.reduce((a, x) => a + x[2], 0)} bytes gzipped`);
   const single = path.join(pageDir, 'plotview.html');
   console.log(`size plotview.html (one file): ${fs.statSync(single).size} bytes, ${gz(single)} gzipped`);
 

@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,6 +180,29 @@ int refuse(void*, const unsigned char*, size_t) { return 0; }
 int gather(void* context, const unsigned char* data, size_t size) {
     static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), size);
     return 1;
+}
+
+// A page break, then 16 MB of lines: the page's SVG is made, and the file
+// read no further than a buffer or so past the page's end.
+long long_after_a_page(void* context, unsigned char* buf, size_t size) {
+    long* handed = static_cast<long*>(context);
+    if (*handed >= 16L << 20) return 0;
+    const std::string text = *handed == 0 ? "D0,0,2500,1800\n/\n" : "D100,100,200,200\n";
+    const std::size_t n = std::min(size, text.size());
+    std::memcpy(buf, text.data(), n);
+    *handed += static_cast<long>(n);
+    return static_cast<long>(n);
+}
+
+TEST(CInterfacePen, StopsReadingAtThePagesEnd) {
+    long handed = 0;
+    pv_run* run = pv_open_stream(long_after_a_page, &handed);
+    std::string svg;
+    EXPECT_EQ(pv_pen_svg(run, 1, "t.svg", gather, &svg), 1);
+    EXPECT_EQ(pv_pages(run), 1);
+    EXPECT_LT(handed, 1L << 20);
+    EXPECT_NE(svg.find("M0 0 250000 180000\"/>"), std::string::npos) << svg;
+    pv_close(run);
 }
 
 TEST(CInterfacePen, ReportsMissingPagesAndFailedWrites) {

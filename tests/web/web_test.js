@@ -247,8 +247,8 @@ const cases = {
       // A page for each file: the browser takes at most about ten downloads
       // from one page in a while, and the files have six pages at most.
       for (const name of files) {
-        const { page, problems } = await s.openPage(browser, url);
         const before = server.requested.length;
+        const { page, problems } = await s.openPage(browser, url);
         const penFiles = () => server.requested.slice(before).filter((n) => /plotview-pen/.test(n)).sort();
         const run = await s.pick(page, path.join(svgCorpus, name));
         // The pen module is fetched at the first saved SVG, not before.
