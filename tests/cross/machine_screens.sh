@@ -8,7 +8,8 @@
 # makes them exact; a second build with plain long double
 # (PLOTVIEW_PLAIN_LONG_DOUBLE) must draw every pixel-edge file differently,
 # or the corpus proves nothing. Pages are compared as api_pages writes them
-# (raw colour codes).
+# (raw colour codes); each page's pen view as SVG (api_pages svg) must be the
+# native bytes too.
 # Usage: machine_screens.sh aarch64|wasm SOURCE_DIR WORK_DIR NATIVE_API_PAGES
 # Exit 77 (skipped) when the machine's compiler or runner, or python3, is missing.
 set -euo pipefail
@@ -107,6 +108,20 @@ for set in examples fuzz random edge; do
        "$machine with plain long double in $plain_files files ($plain_pixels pixels)"
   [ "$soft_files" = 0 ] || { echo "FAIL: $machine screens differ in $set" >&2; fail=1; }
   [ "$n_pages" -ge "$n_files" ] || { echo "FAIL: fewer pages than files in $set" >&2; fail=1; }
+done
+# The pen view's SVG of every page, byte for byte (the lines cut at the
+# sheet's edge in the extended number, the transform's digits made exactly).
+for set in examples random edge; do
+  for side in native soft; do
+    mkdir -p "$work/out/$set/$side-svg"
+    if [ $side = native ]; then run=("$native"); else run=("${run_soft[@]}"); fi
+    "${run[@]}" svg "$work/out/$set/$side-svg" "$work/in/$set"/* ||
+      { echo "machine_screens: ${run[*]} svg failed on $set" >&2; exit 1; }
+  done
+  read -r svg_files _ svg_pages < <(differing "$work/out/$set/native-svg" "$work/out/$set/soft-svg")
+  echo "$set: $svg_pages pages as SVG; $machine differs in $svg_files files"
+  [ "$svg_files" = 0 ] || { echo "FAIL: $machine SVG pages differ in $set" >&2; fail=1; }
+  [ "$svg_pages" -ge "$(ls "$work/in/$set" | wc -l)" ] || { echo "FAIL: fewer SVG pages than files in $set" >&2; fail=1; }
 done
 # The pixel-edge files must catch a plain binary128 evaluation, every one.
 [ "$plain_files" = "$(ls "$work/in/edge" | wc -l)" ] ||
