@@ -1,7 +1,9 @@
 // Cutting pen lines to the sheet: both pen-view writers clip before they
 // write, since far-off ends would overflow readers' fixed-point coordinates.
-// Relies on long double for the exact cut near the sheet; limits: finite ends.
+// Relies on the extended number (numeric/extended.h) for the exact cut near
+// the sheet; limits: finite ends.
 #pragma once
+#include "numeric/extended.h"
 #include "paper/document.h"
 
 namespace paper::pen_clip {
@@ -10,22 +12,24 @@ struct Box {
     double x0, y0, x1, y1;
 };
 
-// Cuts the segment to the box (Liang and Barsky), in extended precision.
-// Both ends must lie within a few million units of the box, so that the
-// differences keep the ends' precision. False when nothing of it is inside.
-inline bool clip_near(PenLine* l, const Box& b) {
-    const long double ax = l->x1, ay = l->y1, dx = static_cast<long double>(l->x2) - ax,
-                      dy = static_cast<long double>(l->y2) - ay;
-    long double t0 = 0, t1 = 1;
-    const long double p[4] = {-dx, dx, -dy, dy};
-    const long double q[4] = {ax - b.x0, b.x1 - ax, ay - b.y0, b.y1 - ay};
+// Cuts the segment to the box (Liang and Barsky) in Number, as clip_near
+// below; written for any of the extended number's forms, so that a test can
+// hold the software form to the x87 one. from and to convert a double.
+template <typename Number, typename From, typename To>
+bool clip_near_in(PenLine* l, const Box& b, From from, To to) {
+    const Number ax = from(l->x1), ay = from(l->y1);
+    const Number dx = from(l->x2) - ax, dy = from(l->y2) - ay;
+    const Number zero = from(0.0), one = from(1.0);
+    Number t0 = zero, t1 = one;
+    const Number p[4] = {-dx, dx, -dy, dy};
+    const Number q[4] = {ax - from(b.x0), from(b.x1) - ax, ay - from(b.y0), from(b.y1) - ay};
     for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;
+        if (p[i] == zero) {
+            if (q[i] < zero) return false;
             continue;
         }
-        const long double r = q[i] / p[i];
-        if (p[i] < 0) {
+        const Number r = q[i] / p[i];
+        if (p[i] < zero) {
             if (r > t1) return false;
             if (r > t0) t0 = r;
         } else {
@@ -33,9 +37,23 @@ inline bool clip_near(PenLine* l, const Box& b) {
             if (r < t1) t1 = r;
         }
     }
-    if (t0 > 0) l->x1 = static_cast<double>(ax + t0 * dx), l->y1 = static_cast<double>(ay + t0 * dy);
-    if (t1 < 1) l->x2 = static_cast<double>(ax + t1 * dx), l->y2 = static_cast<double>(ay + t1 * dy);
+    if (t0 > zero) {
+        l->x1 = to(ax + t0 * dx);
+        l->y1 = to(ay + t0 * dy);
+    }
+    if (t1 < one) {
+        l->x2 = to(ax + t1 * dx);
+        l->y2 = to(ay + t1 * dy);
+    }
     return true;
+}
+
+// Cuts the segment to the box in the extended number the screen's mapping
+// uses, so that every machine cuts alike. Both ends must lie within a few
+// million units of the box, so that the differences keep the ends'
+// precision. False when nothing of it is inside.
+inline bool clip_near(PenLine* l, const Box& b) {
+    return clip_near_in<pv::Extended>(l, b, pv::ext::from_double, pv::ext::to_double);
 }
 
 constexpr double near_box = 4e6;  // plot units round the box within which clip_near is exact

@@ -1,13 +1,15 @@
 // Screen start-up, page frame, page break, plot-to-pixel mapping, X_line and
 // X_polyline. The mapping of both coordinates at once relies on SSE2 where
-// the compiler offers it; elsewhere each is mapped alone.
+// the compiler offers it on x86; elsewhere each is mapped alone. In
+// WebAssembly the SSE2 header emulates some of its instructions lane by
+// lane (the truncation among them), and the plain mapping is faster there.
 #include "screen/screen.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(__wasm__)
 #include <emmintrin.h>
 #endif
 
@@ -187,7 +189,7 @@ struct EndPixel {
 };
 EndPixel last_end{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, false};
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(__wasm__)
 // The column and the row of a point at once, both as quick_pixel decides
 // them (the same operations on each, two at a time); false when either is
 // undecided.
@@ -211,7 +213,7 @@ inline bool quick_pixels(double x, double y, std::int16_t* col, std::int16_t* ro
 
 // The pixel of a point, ok when it has one.
 EndPixel pixel_of(double x, double y) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(__wasm__)
     if (std::int16_t col, row; quick_pixels(x, y, &col, &row)) return {x, y, col, row, true};
 #endif
     const std::int32_t col = column_of(x);
