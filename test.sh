@@ -14,7 +14,7 @@ tools/require-packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev l
   libcairo2-dev poppler-utils librsvg2-bin hyperfine hp2xx time man-db python3 valgrind cups \
   cups-daemon cups-client cups-core-drivers cups-filters-core-drivers printer-driver-cups-pdf \
   util-linux dpkg-dev lintian file python3-debian bash-completion pkg-config gzip \
-  libchafa0 libchafa-dev libsixel-bin tmux screen xterm kitty netpbm openssh-server openssh-client \
+  libchafa0 libchafa-dev libsixel-bin tmux screen xterm xfonts-base kitty netpbm openssh-server openssh-client \
   parallel rsync g++-aarch64-linux-gnu qemu-user emscripten chromium nodejs tzdata
 # npm (the web page's tests install puppeteer-core with it): Debian's
 # package, unless the installed nodejs brings its own.

@@ -8,21 +8,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb names its display on descriptor 3 once it takes clients.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
-pids+=($!)
-read -r number <"$work/displayfd"
-export DISPLAY=":$number" DBUS_SESSION_BUS_ADDRESS=disabled:
+. "$here/tools/xvfb_session.sh"
+xvfb_start 1024x768
 
 # plotview waits at the end prompt for keys from a pipe held open here.
 cp "$here/examples/chart.plt" "$work/chart.plt"
@@ -32,21 +19,13 @@ pids+=($!)
 exec 4>"$work/keys"
 
 prompt=$'\e[2J    Press  <e> for exit  <c> for hard-copy '
-for _ in $(seq 300); do
+at_prompt() {
   win="$(xdotool search --name '^plotview' 2>/dev/null | head -n 1 || true)"
-  [ -n "$win" ] && [ "$(cat "$work/out")" = "$prompt" ] && break
-  sleep 0.05
-done
-[ -n "$win" ] || { echo "window_picture: no window" >&2; exit 1; }
-# The window shows the prompt at its next turn: the same dump twice in a row.
-prev=""
-for _ in $(seq 100); do
-  xwd -silent -id "$win" >"$work/shot.xwd"
-  now="$(md5sum <"$work/shot.xwd")"
-  [ "$now" = "$prev" ] && break
-  prev="$now"
-  sleep 0.1
-done
+  [ -n "$win" ] && [ "$(cat "$work/out")" = "$prompt" ]
+}
+poll 300 at_prompt || { echo "window_picture: no window at the prompt" >&2; exit 1; }
+# The window shows the prompt at its next turn.
+settled_dump "$win" "$work/shot.xwd"
 python3 "$here/tools/xwd_to_png.py" "$work/shot.xwd" "$here/docs/images/window.png"
 printf e >&4
 echo "wrote docs/images/window.png"

@@ -36,10 +36,22 @@ Window& shown_window = *new Window;
 
 namespace {
 
-bool headless_by_request() {
+// The desktop session the environment names, read in one place for the
+// choice to stay headless and for the drivers to try.
+struct DesktopSession {
+    const char* x11_display;      // DISPLAY, or null
+    const char* wayland_display;  // WAYLAND_DISPLAY, or null
+    const char* runtime_dir;      // XDG_RUNTIME_DIR, or null
+};
+
+DesktopSession desktop_session() {
+    return {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR")};
+}
+
+bool headless_by_request(const DesktopSession& session) {
     if (present::headless_on_purpose()) return true;
     // Without a desktop session, do not let SDL take over a console screen.
-    return !present::requested_video_driver() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    return !present::requested_video_driver() && !session.x11_display && !session.wayland_display;
 }
 
 void tell_lost() {
@@ -183,12 +195,13 @@ void set_caption(const char* name) {
 // file is drawn. Until it is there, the console's output is kept for it and
 // the first wait for a key waits for it.
 void start() {
-    if (shown_window.window || shown_window.opening || headless_by_request()) return;
+    if (shown_window.window || shown_window.opening) return;
+    const DesktopSession session = desktop_session();
+    if (headless_by_request(session)) return;
     const char* requested = present::requested_video_driver();
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const std::string drivers =
-        video_drivers(display, wayland, std::getenv("XDG_RUNTIME_DIR"), requested);
+    const char* display = session.x11_display;
+    const char* wayland = session.wayland_display;
+    const std::string drivers = video_drivers(display, wayland, session.runtime_dir, requested);
     if (drivers.empty()) return;
     const bool x11_first = drivers.rfind("x11", 0) == 0 && display;
     const char* shown_display = x11_first ? display : wayland ? wayland : display;

@@ -159,6 +159,18 @@ int count(const Image& im, std::uint32_t rgb) {
     return n;
 }
 
+std::vector<std::pair<int, int>> places_of(const Image& im, const Image& part) {
+    std::vector<std::pair<int, int>> found;
+    for (int oy = 0; oy + part.height <= im.height; ++oy)
+        for (int ox = 0; ox + part.width <= im.width; ++ox) {
+            bool here = true;
+            for (int y = 0; y < part.height && here; ++y)
+                for (int x = 0; x < part.width && here; ++x) here = im.at(ox + x, oy + y) == part.at(x, y);
+            if (here) found.push_back({ox, oy});
+        }
+    return found;
+}
+
 pid_t spawn_plotview(const Sandbox& sb, const std::vector<std::string>& args, int stderr_fd,
                      const std::vector<std::string>& starter) {
     std::vector<std::string> argv_s = starter;

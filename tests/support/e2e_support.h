@@ -60,6 +60,8 @@ std::string read_file(const std::string& path);
 
 // Count of pixels of the given colour.
 int count(const Image& im, std::uint32_t rgb);
+// Where part stands in im pixel for pixel: the top left corner of each place.
+std::vector<std::pair<int, int>> places_of(const Image& im, const Image& part);
 
 // Starts plotview in the sandbox folder without waiting: standard input
 // empty, standard output to out.txt, standard error to the descriptor

@@ -167,6 +167,29 @@ std::string output_of(const std::string& command) {
     return out;
 }
 
+TmuxSession::TmuxSession(const std::string& tag, const std::string& config, int cols, int rows,
+                         const std::string& dir, const std::string& command)
+    : tmux_("tmux -L plotview-" + tag + "-" + std::to_string(::getpid()) + " -f '" + config + "'") {
+    started_ = sh(tmux_ + " new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+                  " -s t -c '" + dir + "' '" + command + "'") == 0;
+}
+
+TmuxSession::~TmuxSession() { sh(tmux_ + " kill-server 2>/dev/null"); }
+
+std::string TmuxSession::capture() const { return output_of(tmux_ + " capture-pane -p -e -t t"); }
+
+std::string TmuxSession::wait_for(const std::string& text) const {
+    std::string screen;
+    for (int tries = 0; tries < 600; ++tries) {
+        screen = capture();
+        if (screen.find(text) != std::string::npos) break;
+        ::usleep(50000);
+    }
+    return screen;
+}
+
+bool TmuxSession::send_keys(const std::string& keys) const { return sh(tmux_ + " send-keys -t t " + keys) == 0; }
+
 e2e::Image decode_sixel(const TempDir& dir, const std::string& six) {
     dir.write("in.six", six);
     if (sh("sixel2png -i '" + dir.path("in.six") + "' -o '" + dir.path("six.png") + "'") != 0)

@@ -49,6 +49,30 @@ int sh(const std::string& command);
 // Runs a shell command; its standard output.
 std::string output_of(const std::string& command);
 
+// A tmux server of its own (socket plotview-TAG-PID, configuration file
+// config, "/dev/null" for tmux's defaults) with one session "t" of cols x rows
+// cells running command in dir; the server is killed with the object.
+class TmuxSession {
+public:
+    TmuxSession(const std::string& tag, const std::string& config, int cols, int rows,
+                const std::string& dir, const std::string& command);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+    bool started() const { return started_; }
+    // The pane's cells with their SGR colours (capture-pane -p -e).
+    std::string capture() const;
+    // The pane once it shows text, polled for up to 30 s; the last capture
+    // otherwise.
+    std::string wait_for(const std::string& text) const;
+    // Types keys (tmux key names) into the pane; false when tmux refused.
+    bool send_keys(const std::string& keys) const;
+
+private:
+    std::string tmux_;  // the tmux command with its socket and configuration
+    bool started_ = false;
+};
+
 
 // The screen pixels of block (i, j) when the screen is shown as w x h
 // blocks: pixel x lies in block floor(x * w / 640).

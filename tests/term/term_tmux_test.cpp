@@ -31,21 +31,10 @@ TEST(TermTmux, EverySinglePixelLineShowsInItsColour) {
     sb.write("run.sh", std::string("unset DISPLAY\nexport LANG=C.UTF-8\n\"") + PLOTVIEW_BIN +
                            "\" lines.plt 2>err.txt\necho $? > status.tmp && mv status.tmp status.txt\n"
                            "exec sleep 600\n");
-    const std::string tmux = "tmux -L plotview-" + std::to_string(::getpid()) + " -f /dev/null";
-    ASSERT_EQ(std::system((tmux + " new-session -d -x 200 -y 60 -s t -c '" + sb.dir() +
-                           "' 'env -u SDL_VIDEODRIVER sh run.sh'")
-                              .c_str()),
-              0);
-    struct Kill {
-        std::string tmux;
-        ~Kill() { [[maybe_unused]] const int r = std::system((tmux + " kill-server").c_str()); }
-    } kill{tmux};
-    std::string screen;
-    for (int tries = 0; tries < 600; ++tries) {  // the prompt's bytes, as tmux shows them
-        screen = output_of(tmux + " capture-pane -p -e -t t");
-        if (screen.find("Press  <e> for exit") != std::string::npos) break;
-        ::usleep(50000);
-    }
+    const termtest::TmuxSession tmux("symbols", "/dev/null", 200, 60, sb.dir(),
+                                     "env -u SDL_VIDEODRIVER sh run.sh");
+    ASSERT_TRUE(tmux.started());
+    const std::string screen = tmux.wait_for("Press  <e> for exit");  // the prompt's bytes, as tmux shows them
     ASSERT_NE(screen.find("Press  <e> for exit"), std::string::npos) << screen;
     // The cells, the prompt's row and, per colour, the cells its symbols take.
     const termtest::Cells cells = termtest::cells_of(screen);
@@ -89,7 +78,7 @@ TEST(TermTmux, EverySinglePixelLineShowsInItsColour) {
     EXPECT_GE(green_rows.begin()->second + green_rows.rbegin()->second, (right - left) * 8 / 10);
     EXPECT_LE(cyan_cols.size(), 2u);
     EXPECT_GE(cyan_cols.begin()->second + cyan_cols.rbegin()->second, (bottom - top) * 8 / 10);
-    ASSERT_EQ(std::system((tmux + " send-keys -t t e").c_str()), 0);
+    ASSERT_TRUE(tmux.send_keys("e"));
     for (int tries = 0; tries < 600 && !sb.exists("status.txt"); ++tries) ::usleep(50000);
     EXPECT_EQ(sb.read("status.txt"), "0\n");
     EXPECT_EQ(sb.read("err.txt"), "");

@@ -33,22 +33,10 @@ TEST_P(TmuxPassthrough, DecidesBetweenSixelAndSymbols) {
                            PLOTVIEW_BIN +
                            "\" lines.plt 2>err.txt\necho $? > status.tmp && mv status.tmp status.txt\n"
                            "exec sleep 600\n");
-    const std::string tmux = "tmux -L plotview-pass-" + std::to_string(::getpid()) + " -f '" +
-                             sb.path("tmux.conf") + "'";
-    ASSERT_EQ(std::system((tmux + " new-session -d -x 160 -y 50 -s t -c '" + sb.dir() +
-                           "' 'env -u SDL_VIDEODRIVER sh run.sh'")
-                              .c_str()),
-              0);
-    struct Kill {
-        std::string tmux;
-        ~Kill() { [[maybe_unused]] const int r = std::system((tmux + " kill-server").c_str()); }
-    } kill{tmux};
-    std::string screen;
-    for (int tries = 0; tries < 600; ++tries) {
-        screen = output_of(tmux + " capture-pane -p -e -t t");
-        if (screen.find("Press  <e> for exit") != std::string::npos) break;
-        ::usleep(50000);
-    }
+    const termtest::TmuxSession tmux("pass", sb.path("tmux.conf"), 160, 50, sb.dir(),
+                                     "env -u SDL_VIDEODRIVER sh run.sh");
+    ASSERT_TRUE(tmux.started());
+    const std::string screen = tmux.wait_for("Press  <e> for exit");
     ASSERT_NE(screen.find("Press  <e> for exit"), std::string::npos) << screen;
     // The cells above the prompt that show something.
     const termtest::Cells cells = termtest::cells_of(screen);
@@ -59,7 +47,7 @@ TEST_P(TmuxPassthrough, DecidesBetweenSixelAndSymbols) {
         if (prompt) break;
         for (const termtest::Cell& cell : row) shown += cell.ch != U' ';
     }
-    ASSERT_EQ(std::system((tmux + " send-keys -t t e").c_str()), 0);
+    ASSERT_TRUE(tmux.send_keys("e"));
     for (int tries = 0; tries < 600 && !sb.exists("status.txt"); ++tries) ::usleep(50000);
     EXPECT_EQ(sb.read("status.txt"), "0\n");
     if (c.symbols) {

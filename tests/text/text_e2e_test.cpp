@@ -2,6 +2,7 @@
 // keeps the screen snapshot, and the picture is read back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -125,4 +126,42 @@ TEST(TextOnScreen, GalleryShowsEveryExampleWithItsPictures) {
         EXPECT_GT(shown, 0) << name << " has no checked picture";
     }
     EXPECT_GE(examples, 3);
+}
+
+// docs/images/graph-1-marks.png, the README's magnified marks, is the first
+// page of examples/graph.plt as the program draws it at 5x, cut to a part of
+// the wave with marks on it: what tools/examples/marks_picture.sh makes now.
+TEST(TextOnScreen, ReadmeMarksPictureIsTheProgramsOwnScreenMagnified) {
+    if (std::system("command -v pngtopnm pamcut pnmtopng >/dev/null") != 0)
+        GTEST_SKIP() << "needs netpbm (pngtopnm, pamcut, pnmtopng)";
+    const std::string root = SOURCE_DIR;
+    const e2e::Image kept = e2e::read_png(root + "/docs/images/graph-1-marks.png");
+    Sandbox sb;
+    const std::string build = std::filesystem::path(PLOTVIEW_BIN).parent_path();
+    ASSERT_EQ(std::system(("'" + root + "/tools/examples/marks_picture.sh' '" + build + "' '" +
+                           sb.dir() + "' >/dev/null 2>'" + sb.path("err") + "'")
+                              .c_str()),
+              0)
+        << sb.read("err");
+    EXPECT_TRUE(same(e2e::read_png(sb.path("graph-1-marks.png")), kept))
+        << "docs/images/graph-1-marks.png is not what the program draws: run tools/examples/marks_picture.sh";
+
+    // Each 5 x 5 block one colour, and the blocks a part of the 1x screen.
+    constexpr int scale = 5;
+    ASSERT_EQ(kept.width % scale, 0);
+    ASSERT_EQ(kept.height % scale, 0);
+    e2e::Image part;
+    part.width = kept.width / scale;
+    part.height = kept.height / scale;
+    for (int y = 0; y < kept.height; ++y)
+        for (int x = 0; x < kept.width; ++x) {
+            ASSERT_EQ(kept.at(x, y), kept.at(x / scale * scale, y / scale * scale)) << x << "," << y;
+            if (x % scale == 0 && y % scale == 0) part.rgb.push_back(kept.at(x, y));
+        }
+    ASSERT_EQ(sb.run({"--pages", "1", "-o", "page.png", root + "/examples/graph.plt"}, "").status, 0);
+    EXPECT_EQ(e2e::places_of(e2e::read_png(sb.path("page-1.png")), part).size(), 1u)
+        << "the picture is not a part of the page magnified";
+    // The marks (pen 4, green) and the wave (pen 3, cyan) are in it.
+    EXPECT_GE(e2e::count(part, 0x00FF00), 3 * 2);
+    EXPECT_GT(e2e::count(part, 0x00FFFF), 100);
 }
