@@ -201,7 +201,7 @@ const uint8_t* pv_screen(const pv_run* run) {
 const uint32_t* pv_palette(void) { return gfx::rgb; }
 
 int pv_pen_svg(pv_run* run, int page, const char* title, pv_write write, void* context) {
-    if (!run || run->started || stepping || !write) return -1;
+    if (!run || run->started || stepping || !write || page < 1) return -1;
     struct Writer {
         pv_write write;
         void* context;

@@ -59,9 +59,10 @@ typedef int (*pv_write)(void* context, const unsigned char* data, size_t size);
  * its folders, "out/graph.svg" titled "graph.svg"). The file is drawn, its
  * screen left undrawn, to the end of that page, and the page's bytes handed
  * to write as they are made. Returns 1 when the page was written, 0 when the
- * file ended (or could not be read) before the page did, -1 for a write that
- * failed or a run already stepped. The run is then used up: pv_step draws
- * nothing more; pv_pages tells the pages drawn. */
+ * file ended (or could not be read) before the page did, -1 when write
+ * failed; the run is then used up (pv_step draws nothing more, pv_pages
+ * tells the pages drawn). -1 as well, the run untouched, for a run already
+ * stepped or a page below 1. */
 int pv_pen_svg(pv_run* run, int page, const char* title, pv_write write, void* context);
 
 #ifdef __cplusplus

@@ -228,6 +228,11 @@ TEST(CInterfacePen, ReportsMissingPagesAndFailedWrites) {
     pv_close(run);
 
     run = pv_open_bytes(text, sizeof text - 1);
+    EXPECT_EQ(pv_pen_svg(run, 0, "t.svg", gather, &svg), -1);
+    EXPECT_EQ(pv_step(run), 1);  // untouched
+    pv_close(run);
+
+    run = pv_open_bytes(text, sizeof text - 1);
     EXPECT_EQ(pv_step(run), 1);
     EXPECT_EQ(pv_pen_svg(run, 2, "t.svg", gather, &svg), -1);
     EXPECT_EQ(pv_step(run), 0);  // the second page drawn as before
