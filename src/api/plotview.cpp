@@ -119,7 +119,7 @@ void pen_line_out(void*, const paper::PenLine& line) { pen_stream().line(line); 
 
 void pen_line(double x1, double y1, double x2, double y2) {
     if (recording->page == recording->wanted)
-        pen_stream().line({x1, y1, x2, y2, static_cast<std::uint8_t>(gfx::getcolor() & 7)});
+        pen_stream().line(paper::line_now(x1, y1, x2, y2));
 }
 
 void pen_text(double x, double y, const char* text) {

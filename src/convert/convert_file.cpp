@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "commands/plot_state.h"
-#include "gfx/graphics.h"
 #include "output/outfile.h"
 #include "convert/convert_progress.h"
 #include "run/reader/reader.h"
@@ -34,7 +33,7 @@ void to_output(void*, const paper::PenLine& l) { run.into->pen_line(l); }
 
 void record_line(double x1, double y1, double x2, double y2) {
     if (run.selected && !run.output_failed)
-        run.into->pen_line({x1, y1, x2, y2, static_cast<std::uint8_t>(gfx::getcolor() & 7)});
+        run.into->pen_line(paper::line_now(x1, y1, x2, y2));
 }
 
 void record_text(double x, double y, const char* text) {

@@ -16,7 +16,6 @@ namespace paper {
 
 namespace {
 
-constexpr double pt_per_mm = 72.0 / 25.4;
 constexpr double screen_margin_pt = 36;  // half an inch round the screen view
 
 cairo_status_t to_sink(void* closure, const unsigned char* data, unsigned int length) {

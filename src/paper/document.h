@@ -38,6 +38,7 @@ struct ScreenImage {
 
 // The pen view's frame: plot (0, 0) to (2500, 1800) is 250 x 180 mm, centred.
 constexpr double mm_per_unit = 0.1;
+constexpr double pt_per_mm = 72.0 / 25.4;  // PostScript points
 constexpr double pen_width_mm = 0.35;
 // Each screen colour's pen width in mm (pen n draws in colour 8 - n, pen 8 in 0).
 struct PenWidths {

@@ -31,8 +31,9 @@ struct TextStyle {
 using LineOut = void (*)(void* ctx, const PenLine& line);
 void text_lines(double x, double y, const char* text, const TextStyle& style,
                 std::uint8_t colour, LineOut emit, void* ctx);
-// text_lines in the graphics layer's text settings and colour of now: the
-// text a page recorder is handed as the pen draws it.
+// A line, and text_lines, in the graphics layer's colour and text settings of
+// now: what a page recorder is handed, as the pen draws it.
+PenLine line_now(double x1, double y1, double x2, double y2);
 void text_lines_now(double x, double y, const char* text, LineOut emit, void* ctx);
 
 

@@ -57,10 +57,6 @@ bool Bytes::flush() {
     return ok_;
 }
 
-namespace {
-constexpr double pt_per_mm = 72.0 / 25.4;
-}  // namespace
-
 SheetSize sheet_size(Sheet sheet) {
     // In whole points, as PostScript devices and spoolers name the sizes.
     return sheet == Sheet::letter ? SheetSize{792 / pt_per_mm, 612 / pt_per_mm}

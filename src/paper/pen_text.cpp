@@ -131,10 +131,15 @@ void text_lines(double x, double y, const char* text, const TextStyle& style,
     }
 }
 
+namespace {
+std::uint8_t colour_now() { return static_cast<std::uint8_t>(gfx::getcolor() & 7); }
+}  // namespace
+
+PenLine line_now(double x1, double y1, double x2, double y2) { return {x1, y1, x2, y2, colour_now()}; }
+
 void text_lines_now(double x, double y, const char* text, LineOut emit, void* ctx) {
     const gfx::TextSettings t = gfx::gettextsettings();
-    text_lines(x, y, text, {t.font, t.direction, t.horiz, t.vert},
-               static_cast<std::uint8_t>(gfx::getcolor() & 7), emit, ctx);
+    text_lines(x, y, text, {t.font, t.direction, t.horiz, t.vert}, colour_now(), emit, ctx);
 }
 
 }  // namespace paper
