@@ -266,9 +266,14 @@ TEST(ConvertJobsHostile, AWorkerKilledFailsOnlyItsFile) {
         const pid_t pid = spawn_in_shell(sb, ":", with({"-j", "6", "-T", "png", "-o", out + "/"}, files));
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(made_at_least(sb.path(out), k, pid));
+        // The parent is held while a worker is picked and killed: going on,
+        // it could hand out the last files and end its workers meanwhile.
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
         const std::vector<pid_t> workers = e2e::children_of(pid);
+        if (!workers.empty())
+            ::kill(workers[std::uniform_int_distribution<std::size_t>(0, workers.size() - 1)(pick)], sig);
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
         ASSERT_FALSE(workers.empty());
-        ::kill(workers[std::uniform_int_distribution<std::size_t>(0, workers.size() - 1)(pick)], sig);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         const std::string err = e2e::read_file(sb.path("err.txt"));
