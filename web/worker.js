@@ -5,8 +5,9 @@
 // A page's SVG is made on demand by the pen module (createPlotviewPen, in
 // plotview-pen.js beside this script, loaded at the first SVG), which draws
 // the file again up to that page: no page's SVG is kept. The one-file page's
-// script has the pen module alone, which draws as well. Pieces are large (16 MiB): each read of a File costs
-// about 2 ms on top of its bytes (bench/RESULTS.md).
+// script has the pen module alone, which draws as well. Pieces are large
+// (16 MiB): each read of a File costs about 2 ms on top of its bytes
+// (bench/RESULTS.md).
 // Messages in: open {run, file}, next {run}, svg {run, page, title}.
 // Out: ready {palette}, progress {run, read, size}, page {run, screen, pages,
 // ended, readError, drawMs, readMs}, failed {run, reason}, svg {run, page,
